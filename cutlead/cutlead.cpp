@@ -1,0 +1,34 @@
+#include "cutlead/cutlead.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/filters.h"
+#include "platform/stream.h"
+
+namespace cutlead {
+
+std::int16_t main_routine() {
+    std::array<char, LINE_BUFFER_SIZE> line;
+    // A line too long for `line` comes in pieces; `column` counts the
+    // characters of the current line that earlier pieces held.
+    std::size_t column = 0;
+    for (;;) {
+        const platform::LineRead got = platform::read_line(line);
+        if (!got.yielded) return 0;
+
+        // Shorter lines leave nothing to write but the line feed.
+        const std::size_t lead = column < LEAD_COLUMNS ? LEAD_COLUMNS - column : 0;
+        const std::size_t skip = std::min(lead, got.length);
+        platform::put_text({line.data() + skip, got.length - skip});
+
+        if (got.complete) {
+            platform::put_char('\n');
+            column = 0;
+        } else {
+            column += got.length;
+        }
+    }
+}
+
+}  // namespace cutlead

@@ -1,0 +1,39 @@
+#include "platform/run.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/stream.h"
+
+namespace platform {
+
+namespace {
+
+void report(std::string_view program, std::string_view what, int error) {
+    std::string message;
+    message.append(program).append(": ").append(what).append(" error: ");
+    message.append(std::strerror(error)).append("\n");
+    // Nothing more can be done if standard error is gone too.
+    (void)!::write(STDERR_FILENO, message.data(), message.size());
+}
+
+}  // namespace
+
+int run(std::string_view program, MainRoutine main_routine) {
+    open_standard_streams(STDIN_FILENO, STDOUT_FILENO);
+    return finish(program, main_routine());
+}
+
+int finish(std::string_view program, int result) {
+    standard_output_stream.flush();
+    const int read_error = standard_input_stream.error();
+    const int write_error = standard_output_stream.error();
+    if (read_error != 0) report(program, "read", read_error);
+    if (write_error != 0) report(program, "write", write_error);
+    if (read_error != 0 || write_error != 0) return 1;
+    return result & 0xff;
+}
+
+}  // namespace platform

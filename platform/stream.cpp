@@ -1,0 +1,168 @@
+#include "platform/stream.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/scan.h"
+
+namespace platform {
+
+InputStream standard_input_stream;
+OutputStream standard_output_stream;
+
+void OutputStream::open(int fd, bool interactive, WriteFunction write) {
+    fd_ = fd;
+    interactive_ = interactive;
+    error_ = 0;
+    length_ = 0;
+    write_ = write ? std::move(write) : WriteFunction(::write);
+}
+
+void OutputStream::put_text(std::string_view text) {
+    while (!text.empty()) {
+        std::span<char> room = std::span<char>(buffer_).subspan(length_);
+        std::size_t taken = 0;
+        if (DOS_TEXT_MODE) {
+            const Expanded done = expand_line_feeds(text, room);
+            taken = done.taken;
+            length_ += done.filled;
+        } else {
+            taken = std::min(text.size(), room.size());
+            std::memcpy(room.data(), text.data(), taken);
+            length_ += taken;
+        }
+        text.remove_prefix(taken);
+        if (!text.empty()) flush();
+    }
+    if (interactive_) flush();
+}
+
+void OutputStream::flush() {
+    std::size_t done = 0;
+    while (done < length_ && error_ == 0) {
+        const ssize_t n = write_(fd_, buffer_.data() + done, length_ - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            error_ = ENOSPC;  // a write that takes nothing would never finish
+        } else if (errno != EINTR) {
+            error_ = errno;
+        }
+    }
+    // After a failure the rest is dropped: there is nowhere to put it.
+    length_ = 0;
+}
+
+void InputStream::open(int fd, OutputStream* tie, ReadFunction read) {
+    fd_ = fd;
+    tie_ = tie;
+    ended_ = false;
+    error_ = 0;
+    pos_ = 0;
+    end_ = 0;
+    read_ = read ? std::move(read) : ReadFunction(::read);
+}
+
+bool InputStream::refill() {
+    pos_ = 0;
+    end_ = 0;
+    while (!ended_) {
+        if (tie_ != nullptr && tie_->interactive()) tie_->flush();
+        const ssize_t n = read_(fd_, buffer_.data(), buffer_.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error_ = errno;
+            ended_ = true;
+            break;
+        }
+        if (n == 0) {
+            ended_ = true;
+            break;
+        }
+        end_ = static_cast<std::size_t>(n);
+        if (DOS_TEXT_MODE) {
+            const DosInput text = translate_dos_input(std::span<char>(buffer_).first(end_));
+            end_ = text.length;
+            // What is left of this buffer is served; nothing more is read.
+            ended_ = text.ctrl_z;
+        }
+        if (end_ > 0) return true;
+    }
+    return false;
+}
+
+Char InputStream::get_after_refill() {
+    if (!refill()) return END_OF_INPUT;
+    return static_cast<unsigned char>(buffer_[pos_++]);
+}
+
+Char InputStream::peek() {
+    if (pos_ == end_ && !refill()) return END_OF_INPUT;
+    return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+std::span<const char> InputStream::run_before(char delimiter) {
+    if (pos_ == end_ && !refill()) return {};
+    const std::span<const char> buffered(buffer_.data() + pos_, end_ - pos_);
+    return buffered.first(find_byte(buffered, delimiter));
+}
+
+void open_standard_streams(int input_fd, int output_fd, ReadFunction read, WriteFunction write) {
+    standard_output_stream.open(output_fd, isatty(output_fd) == 1, std::move(write));
+    standard_input_stream.open(input_fd, &standard_output_stream, std::move(read));
+}
+
+LineRead read_line(std::span<char> line) {
+    InputStream& in = standard_input_stream;
+    const std::size_t room = line.size() - 1;
+    std::size_t length = 0;
+    bool any = false;  // a character of a new line, or its line feed, was taken
+    bool complete = false;
+    while (!complete) {
+        if (length == room) {
+            // Full: the line is over only if its end comes next.
+            const Char next = in.peek();
+            if (next == '\n') (void)in.get();
+            complete = next == '\n' || next == END_OF_INPUT;
+            break;
+        }
+        const std::span<const char> run = in.run_before('\n');
+        if (run.empty()) {
+            const bool line_feed = in.get() == '\n';
+            any = any || line_feed;
+            complete = true;
+            break;
+        }
+        const std::size_t n = std::min(run.size(), room - length);
+        std::memcpy(line.data() + length, run.data(), n);
+        in.consume(n);
+        length += n;
+        any = true;
+    }
+    line[length] = '\0';
+    return {any && in.error() == 0, length, complete};
+}
+
+void copy_until(char delimiter) {
+    InputStream& in = standard_input_stream;
+    for (;;) {
+        const std::span<const char> run = in.run_before(delimiter);
+        if (run.empty()) return;
+        standard_output_stream.put_text({run.data(), run.size()});
+        in.consume(run.size());
+    }
+}
+
+void skip_until(char delimiter) {
+    InputStream& in = standard_input_stream;
+    for (;;) {
+        const std::span<const char> run = in.run_before(delimiter);
+        if (run.empty()) return;
+        in.consume(run.size());
+    }
+}
+
+}  // namespace platform

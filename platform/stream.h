@@ -1,0 +1,144 @@
+// The standard streams the filters read and write: buffered, over read(2)
+// and write(2), with DOS text-mode translation. Input drops every carriage
+// return and ends at the first Ctrl-Z; output writes every line feed as
+// CR LF. Once input has ended it stays ended. A failed read ends the input
+// like its end; a failed write drops the output from then on. Either is
+// remembered, so that the run can end with status 1 and a diagnostic.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "common/filters.h"
+
+#ifndef PLATFORM_DOS_TEXT_MODE
+#define PLATFORM_DOS_TEXT_MODE 1
+#endif
+#ifndef PLATFORM_BUFFER_SIZE
+#define PLATFORM_BUFFER_SIZE 131072
+#endif
+
+namespace platform {
+
+inline constexpr bool DOS_TEXT_MODE = PLATFORM_DOS_TEXT_MODE != 0;
+inline constexpr std::size_t BUFFER_SIZE = PLATFORM_BUFFER_SIZE;
+static_assert(BUFFER_SIZE >= 2, "a CR LF must fit the output buffer");
+
+// A character value: a byte 0..255, or END_OF_INPUT.
+using Char = std::int16_t;
+
+// How a stream reaches its descriptor; read(2) and write(2) unless a test
+// puts something else in between.
+using ReadFunction = std::function<ssize_t(int fd, void* buffer, std::size_t size)>;
+using WriteFunction = std::function<ssize_t(int fd, const void* buffer, std::size_t size)>;
+
+class OutputStream {
+public:
+    // An interactive stream (a terminal) is flushed at every line feed and
+    // before its input stream waits for more.
+    void open(int fd, bool interactive, WriteFunction write = {});
+
+    void put(char c) {
+        if (DOS_TEXT_MODE && c == '\n') {
+            make_room(2);
+            buffer_[length_++] = '\r';
+        } else {
+            make_room(1);
+        }
+        buffer_[length_++] = c;
+        if (interactive_ && c == '\n') flush();
+    }
+    void put_text(std::string_view text);
+    void flush();
+
+    [[nodiscard]] bool interactive() const noexcept { return interactive_; }
+    // errno of the first failed write, or 0.
+    [[nodiscard]] int error() const noexcept { return error_; }
+
+private:
+    void make_room(std::size_t size) {
+        if (BUFFER_SIZE - length_ < size) flush();
+    }
+
+    int fd_ = -1;
+    bool interactive_ = false;
+    int error_ = 0;
+    WriteFunction write_;
+    std::size_t length_ = 0;
+    alignas(64) std::array<char, BUFFER_SIZE> buffer_;
+};
+
+class InputStream {
+public:
+    // `tie` is flushed before a read when it is interactive, so that a
+    // prompt or an answer shows before the program waits.
+    void open(int fd, OutputStream* tie, ReadFunction read = {});
+
+    [[nodiscard]] Char get() {
+        if (pos_ < end_) return static_cast<unsigned char>(buffer_[pos_++]);
+        return get_after_refill();
+    }
+    [[nodiscard]] Char peek();
+
+    // The buffered bytes before the next `delimiter`, refilling first when
+    // nothing is buffered. Empty when `delimiter` is next or input has
+    // ended. Nothing is taken until consume().
+    [[nodiscard]] std::span<const char> run_before(char delimiter);
+    void consume(std::size_t size) noexcept { pos_ += size; }
+
+    // errno of the failed read that ended the input, or 0.
+    [[nodiscard]] int error() const noexcept { return error_; }
+
+private:
+    bool refill();
+    Char get_after_refill();
+
+    int fd_ = -1;
+    OutputStream* tie_ = nullptr;
+    bool ended_ = false;
+    int error_ = 0;
+    ReadFunction read_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    alignas(64) std::array<char, BUFFER_SIZE> buffer_;
+};
+
+// The process's standard input and output.
+extern InputStream standard_input_stream;
+extern OutputStream standard_output_stream;
+
+// Binds the standard streams to descriptors. Tests bind them to pipes and
+// files, or to read and write functions of their own.
+void open_standard_streams(int input_fd, int output_fd, ReadFunction read = {},
+                           WriteFunction write = {});
+
+// The stream operations the filters are written with.
+
+[[nodiscard]] inline Char get_char() { return standard_input_stream.get(); }
+
+inline void put_char(Char c) { standard_output_stream.put(static_cast<char>(c)); }
+
+// Writes `text` whole, NUL bytes included.
+inline void put_text(std::string_view text) { standard_output_stream.put_text(text); }
+
+// Reads the rest of the current line into `line`, at most line.size() - 1
+// characters, NUL-terminated. The line feed is consumed, not stored.
+struct LineRead {
+    bool yielded;        // false: input ended before any character, or a read failed
+    std::size_t length;  // characters stored
+    bool complete;       // the line is over: its line feed or the input's end came
+};
+[[nodiscard]] LineRead read_line(std::span<char> line);
+
+// Copies input to output up to, not including, the next `delimiter`.
+void copy_until(char delimiter);
+// Passes over input up to, not including, the next `delimiter`.
+void skip_until(char delimiter);
+
+}  // namespace platform

@@ -1,0 +1,252 @@
+// The standard streams: DOS text-mode translation, end of input, read and
+// write faults, buffering, and the exit status.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/run.h"
+#include "platform/scan.h"
+#include "platform/stream.h"
+#include "support/bytes.h"
+#include "support/memory_streams.h"
+
+namespace {
+
+using test::fail_with;
+using test::IoStep;
+using test::MemoryStreams;
+
+// Everything get_char yields until END_OF_INPUT.
+std::string drain_input() {
+    std::string got;
+    for (platform::Char c = platform::get_char(); c != END_OF_INPUT; c = platform::get_char()) {
+        EXPECT_GE(c, 0);
+        EXPECT_LE(c, 255);
+        got += static_cast<char>(c);
+    }
+    return got;
+}
+
+// Read sizes that put the boundaries between reads everywhere in a short
+// input: one byte, two, three, seven, and all at once.
+const std::vector<std::vector<IoStep>> READ_PLANS = {{{1}}, {{2}}, {{3}}, {{7}}, {}};
+
+struct TranslationCase {
+    const char* name;
+    std::string input;
+    std::string text_mode;  // what the program sees in DOS text mode
+};
+
+const TranslationCase TRANSLATION[] = {
+    {"plain_text_unchanged", "ab\ncd\n", "ab\ncd\n"},
+    {"crlf_becomes_lf", "ab\r\ncd\r\n", "ab\ncd\n"},
+    {"every_cr_dropped_not_only_before_lf", "\ra\rb\r\r\rc\r", "abc"},
+    {"input_of_only_cr_is_empty", "\r\r\r\r\r\r\r\r\r", ""},
+    {"ctrl_z_ends_input", "ab\ncd\x1a" "ef\ngh\n", "ab\ncd"},
+    {"ctrl_z_first_gives_nothing", "\x1a" "abc", ""},
+    {"cr_before_ctrl_z_dropped", "a\r\x1a\r", "a"},
+    {"byte_255_is_a_byte_not_the_end", "\xff\xff" "a\xff", "\xff\xff" "a\xff"},
+    {"nul_bytes_pass", std::string("a\0b\0", 4), std::string("a\0b\0", 4)},
+    {"other_control_bytes_pass", "\x01\x0b\x0c\x1b\x7f", "\x01\x0b\x0c\x1b\x7f"},
+};
+
+TEST(InputTranslation, AtEveryReadBoundary) {
+    for (const TranslationCase& row : TRANSLATION) {
+        for (const std::vector<IoStep>& plan : READ_PLANS) {
+            MemoryStreams streams(row.input, plan);
+            const std::string& expected = platform::DOS_TEXT_MODE ? row.text_mode : row.input;
+            SCOPED_TRACE(std::string(row.name) + ", reads of " +
+                         (plan.empty() ? std::string("any size") : std::to_string(plan[0].bytes)));
+            EXPECT_BYTES_EQ(expected, drain_input());
+        }
+    }
+}
+
+TEST(InputTranslation, CarriageReturnsAcrossWholeBuffers) {
+    // Enough CRs to fill several buffers, with text at the seams.
+    std::string input;
+    std::string expected;
+    for (std::size_t i = 0; i < 3 * platform::BUFFER_SIZE / 4; ++i) {
+        input += (i % 5 == 0) ? 'x' : '\r';
+        input += '\r';
+        if (i % 5 == 0) expected += 'x';
+    }
+    MemoryStreams streams(input);
+    EXPECT_BYTES_EQ(platform::DOS_TEXT_MODE ? expected : input, drain_input());
+}
+
+TEST(EndOfInput, StaysEndedAndNothingMoreIsRead) {
+    // A terminal can give more after the end-of-file key; the program
+    // must not see it.
+    MemoryStreams streams("abcd", {{2}, {0}, {2}});
+    EXPECT_EQ('a', platform::get_char());
+    EXPECT_EQ('b', platform::get_char());
+    EXPECT_EQ(END_OF_INPUT, platform::get_char());
+    const std::size_t calls = streams.read_calls();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(END_OF_INPUT, platform::get_char());
+    EXPECT_EQ(END_OF_INPUT, platform::standard_input_stream.peek());
+    EXPECT_TRUE(platform::standard_input_stream.run_before('\n').empty());
+    EXPECT_EQ(calls, streams.read_calls());
+}
+
+TEST(EndOfInput, CtrlZStopsReading) {
+    if (!platform::DOS_TEXT_MODE) GTEST_SKIP() << "Ctrl-Z is a byte like any other";
+    MemoryStreams streams("ab\x1a" "cd" "efgh", {{4}});
+    EXPECT_BYTES_EQ("ab", drain_input());
+    EXPECT_EQ(1u, streams.read_calls());
+    EXPECT_EQ(END_OF_INPUT, platform::get_char());
+    EXPECT_EQ(1u, streams.read_calls());
+}
+
+TEST(ReadFaults, InterruptedReadsAreRetried) {
+    MemoryStreams streams("abcdef", {fail_with(EINTR), {1}, fail_with(EINTR), fail_with(EINTR), {2}});
+    EXPECT_BYTES_EQ("abcdef", drain_input());
+    EXPECT_EQ(0, streams.finish(0));
+}
+
+TEST(ReadFaults, ErrorEndsInputAfterTheBytesBeforeIt) {
+    MemoryStreams streams("abcdef", {{3}, fail_with(EIO)});
+    EXPECT_BYTES_EQ("abc", drain_input());
+    const std::size_t calls = streams.read_calls();
+    EXPECT_EQ(END_OF_INPUT, platform::get_char());
+    EXPECT_EQ(calls, streams.read_calls());
+    EXPECT_EQ(EIO, platform::standard_input_stream.error());
+    EXPECT_EQ(1, streams.finish(0));
+}
+
+TEST(Output, LineFeedsBecomeCrLf) {
+    MemoryStreams streams("");
+    platform::put_char('a');
+    platform::put_char('\n');
+    platform::put_text(std::string_view("b\n\nc\0\n", 6));
+    platform::put_char(0xff);
+    EXPECT_EQ(0, streams.finish(0));
+    EXPECT_BYTES_EQ(test::text_mode_output(std::string("a\nb\n\nc\0\n\xff", 9)), streams.output());
+}
+
+TEST(Output, LargeTextAcrossBufferSeams) {
+    // Line feeds at and around every buffer boundary, so a CR LF is split
+    // across two flushes if the buffer is ever filled carelessly.
+    std::string text;
+    for (std::size_t i = 0; text.size() < 3 * platform::BUFFER_SIZE + 100; ++i)
+        text += std::string(i % 7, 'x') + '\n';
+    for (const std::vector<IoStep>& writes : {std::vector<IoStep>{}, std::vector<IoStep>{{1000}}}) {
+        MemoryStreams streams("", {}, writes);
+        for (std::size_t cut = 0; cut < text.size(); cut += 4099) platform::put_text(std::string_view(text).substr(cut, 4099));
+        EXPECT_EQ(0, streams.finish(0));
+        EXPECT_BYTES_EQ(test::text_mode_output(text), streams.output());
+    }
+}
+
+TEST(WriteFaults, ShortAndInterruptedWritesLoseNothing) {
+    std::string text;
+    for (int i = 0; i < 50000; ++i) text += "line " + std::to_string(i) + "\n";
+    MemoryStreams streams("", {}, {{1}, fail_with(EINTR), {3}, {0 + 4096}, fail_with(EINTR), {7}});
+    platform::put_text(text);
+    EXPECT_EQ(0, streams.finish(0));
+    EXPECT_BYTES_EQ(test::text_mode_output(text), streams.output());
+}
+
+TEST(WriteFaults, FailedWriteIsRememberedAndTheRestDropped) {
+    MemoryStreams streams("", {}, {{5}, fail_with(ENOSPC)});
+    const std::string text(3 * platform::BUFFER_SIZE, 'x');
+    platform::put_text(text);
+    platform::put_text(text);
+    EXPECT_EQ(ENOSPC, platform::standard_output_stream.error());
+    EXPECT_EQ(1, streams.finish(0));
+    EXPECT_BYTES_EQ("xxxxx", streams.output());
+    EXPECT_EQ(2u, streams.write_calls());  // no retry after the failure
+}
+
+TEST(WriteFaults, WriteThatTakesNothingIsAnError) {
+    MemoryStreams streams("", {}, {{0}});
+    platform::put_text("abc");
+    EXPECT_EQ(1, streams.finish(0));
+}
+
+TEST(ExitStatus, LowEightBitsOfTheResult) {
+    for (const auto& [result, status] : std::vector<std::pair<int, int>>{{0, 0}, {3, 3}, {256 + 7, 7}, {-1, 255}}) {
+        MemoryStreams streams("");
+        EXPECT_EQ(status, streams.finish(result)) << "result " << result;
+    }
+}
+
+TEST(Buffering, NothingWrittenBeforeTheBufferFillsOrTheEnd) {
+    MemoryStreams streams("", {}, {});
+    for (int i = 0; i < 100; ++i) platform::put_text("some line\n");
+    EXPECT_EQ(0u, streams.write_calls());
+    EXPECT_EQ(0, streams.finish(0));
+    EXPECT_EQ(1u, streams.write_calls());
+}
+
+TEST(Buffering, TerminalGetsEachLineAndEverythingBeforeARead) {
+    std::string written;
+    auto output = std::make_unique<platform::OutputStream>();
+    output->open(-1, /*interactive=*/true, [&](int, const void* data, std::size_t size) {
+        written.append(static_cast<const char*>(data), size);
+        return static_cast<ssize_t>(size);
+    });
+    auto input = std::make_unique<platform::InputStream>();
+    input->open(-1, output.get(), [&](int, void* data, std::size_t) {
+        // By the time the program waits for input, its output is out.
+        EXPECT_BYTES_EQ(test::text_mode_output("line\nprompt"), written);
+        static_cast<char*>(data)[0] = 'y';
+        return static_cast<ssize_t>(1);
+    });
+    output->put_text("li");
+    output->put('n');
+    output->put('e');
+    output->put('\n');
+    EXPECT_BYTES_EQ(test::text_mode_output("line\n"), written);
+    output->put_text("prompt");
+    EXPECT_EQ('y', input->get());
+}
+
+// read_line is the line input cutlead uses; its long-line pieces and the
+// exact fill are where an fgets-like routine goes wrong.
+TEST(ReadLine, PiecesAndEnds) {
+    std::array<char, 5> line;  // four characters and the NUL
+    MemoryStreams streams("abcd\nabcdefg\n\nxy", {{3}});
+    struct Expected {
+        bool yielded;
+        std::string text;
+        bool complete;
+    };
+    const Expected expected[] = {
+        {true, "abcd", true},    // an exact fill still takes its line feed
+        {true, "abcd", false},   // a longer line comes in pieces
+        {true, "efg", true},
+        {true, "", true},        // the empty line
+        {true, "xy", true},      // the last line, without a line feed
+        {false, "", false},      // then nothing more
+        {false, "", false},
+    };
+    for (const Expected& want : expected) {
+        const platform::LineRead got = platform::read_line(line);
+        EXPECT_EQ(want.yielded, got.yielded);
+        if (!want.yielded) continue;
+        EXPECT_EQ(want.text, std::string(line.data(), got.length));
+        EXPECT_EQ('\0', line[got.length]);
+        EXPECT_EQ(want.complete, got.complete);
+    }
+}
+
+TEST(ReadLine, ReadErrorYieldsNoLine) {
+    std::array<char, 100> line;
+    MemoryStreams streams("whole\npart", {{8}, fail_with(EIO)});
+    EXPECT_TRUE(platform::read_line(line).yielded);
+    EXPECT_FALSE(platform::read_line(line).yielded);
+    EXPECT_EQ(1, streams.finish(0));
+}
+
+TEST(Scan, ExpandStopsBeforeSplittingCrLf) {
+    char out[3];
+    const platform::Expanded done = platform::expand_line_feeds("ab\ncd", out);
+    EXPECT_EQ(2u, done.taken);
+    EXPECT_EQ(2u, done.filled);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "support/memory_streams.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/run.h"
+#include "platform/stream.h"
+
+namespace test {
+
+MemoryStreams::MemoryStreams(std::string input, std::vector<IoStep> reads, std::vector<IoStep> writes)
+    : input_(std::move(input)), reads_(std::move(reads)), writes_(std::move(writes)) {
+    auto read = [this](int, void* buffer, std::size_t size) -> ssize_t {
+        const IoStep step = next_step(reads_, read_calls_++);
+        if (step.error != 0) {
+            errno = step.error;
+            return -1;
+        }
+        const std::size_t n = std::min({size, step.bytes, input_.size() - input_pos_});
+        std::memcpy(buffer, input_.data() + input_pos_, n);
+        input_pos_ += n;
+        return static_cast<ssize_t>(n);
+    };
+    auto write = [this](int, const void* buffer, std::size_t size) -> ssize_t {
+        const IoStep step = next_step(writes_, write_calls_++);
+        if (step.error != 0) {
+            errno = step.error;
+            return -1;
+        }
+        const std::size_t n = std::min(size, step.bytes);
+        output_.append(static_cast<const char*>(buffer), n);
+        return static_cast<ssize_t>(n);
+    };
+    platform::open_standard_streams(-1, -1, read, write);
+}
+
+IoStep MemoryStreams::next_step(const std::vector<IoStep>& script, std::size_t call) {
+    if (script.empty()) return {};
+    return script[call % script.size()];
+}
+
+int MemoryStreams::finish(int result) { return platform::finish("test", result); }
+
+}  // namespace test

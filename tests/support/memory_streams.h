@@ -1,0 +1,46 @@
+// Binds the standard streams to bytes in memory, with every read(2) and
+// write(2) call scripted: how much it moves, or the error it fails with.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace test {
+
+// One call: moves at most `bytes`, or fails with `error` when it is set.
+struct IoStep {
+    std::size_t bytes = std::numeric_limits<std::size_t>::max();
+    int error = 0;
+};
+inline constexpr IoStep fail_with(int error) { return {0, error}; }
+
+class MemoryStreams {
+public:
+    // The scripts repeat from their start once used up; an empty script
+    // lets every call move all it is asked to.
+    explicit MemoryStreams(std::string input, std::vector<IoStep> reads = {}, std::vector<IoStep> writes = {});
+    MemoryStreams(const MemoryStreams&) = delete;
+    MemoryStreams& operator=(const MemoryStreams&) = delete;
+
+    // Flushes and gives the exit status as the program would end.
+    [[nodiscard]] int finish(int result);
+
+    [[nodiscard]] const std::string& output() const { return output_; }
+    [[nodiscard]] std::size_t read_calls() const { return read_calls_; }
+    [[nodiscard]] std::size_t write_calls() const { return write_calls_; }
+
+private:
+    [[nodiscard]] static IoStep next_step(const std::vector<IoStep>& script, std::size_t call);
+
+    std::string input_;
+    std::size_t input_pos_ = 0;
+    std::string output_;
+    std::vector<IoStep> reads_;
+    std::vector<IoStep> writes_;
+    std::size_t read_calls_ = 0;
+    std::size_t write_calls_ = 0;
+};
+
+}  // namespace test

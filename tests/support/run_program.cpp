@@ -1,0 +1,93 @@
+#include "support/run_program.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace test {
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct ChildPlan {
+    std::string dir, in, out, err;
+    std::vector<char*> argv;
+};
+
+// Only async-signal-safe calls from here on: this runs between fork and exec.
+[[noreturn]] void start_child(const ChildPlan& plan, const Setup& setup, int pipe_write_end) {
+    // Everything is opened before anything is closed, so that no file
+    // lands on a descriptor that is meant to stay closed.
+    int in = -1;
+    if (setup.input == Input::File) in = ::open(plan.in.c_str(), O_RDONLY);
+    if (setup.input == Input::Directory) in = ::open(plan.dir.c_str(), O_RDONLY | O_DIRECTORY);
+    int out = -1;
+    if (setup.output == Output::File) out = ::open(plan.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (setup.output == Output::DevFull) out = ::open("/dev/full", O_WRONLY);
+    if (setup.output == Output::PipeNoReader) out = pipe_write_end;
+    const int err = ::open(plan.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    ::dup2(err, STDERR_FILENO);
+    if (in >= 0) ::dup2(in, STDIN_FILENO);
+    else ::close(STDIN_FILENO);
+    if (out >= 0) ::dup2(out, STDOUT_FILENO);
+    else ::close(STDOUT_FILENO);
+    for (const int fd : {in, out, err})
+        if (fd > STDERR_FILENO) ::close(fd);
+    ::signal(SIGPIPE, setup.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    ::execv(plan.argv[0], plan.argv.data());
+    ::_exit(127);
+}
+
+}  // namespace
+
+Result run_program(const std::string& path, const std::string& input, const Setup& setup) {
+    std::string dir_template = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/filters.XXXXXX");
+    if (::mkdtemp(dir_template.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    const std::string dir = dir_template;
+    ChildPlan plan{dir, dir + "/in", dir + "/out", dir + "/err", {}};
+    plan.argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& argument : setup.arguments) plan.argv.push_back(const_cast<char*>(argument.c_str()));
+    plan.argv.push_back(nullptr);
+    write_file(plan.in, input);
+
+    int pipe_ends[2] = {-1, -1};
+    if (setup.output == Output::PipeNoReader) {
+        if (::pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
+        ::close(pipe_ends[0]);  // nobody will ever read
+    }
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) start_child(plan, setup, pipe_ends[1]);
+    if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
+
+    int wait_status = 0;
+    while (::waitpid(child, &wait_status, 0) < 0) {
+    }
+    Result result;
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    result.output = read_file(plan.out);
+    result.error = read_file(plan.err);
+    for (const std::string* file : {&plan.in, &plan.out, &plan.err}) ::unlink(file->c_str());
+    ::rmdir(dir.c_str());
+    return result;
+}
+
+}  // namespace test

@@ -1,0 +1,56 @@
+#include "trimtail/fetch_line.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <limits>
+
+#include "platform/stream.h"
+
+namespace trimtail {
+
+namespace {
+
+constexpr std::int16_t COUNT_MAX = std::numeric_limits<std::int16_t>::max();
+
+// Counts stop at 32767 rather than wrap: a wrapped count would turn negative,
+// let the store test pass again and write past the end of `line`.
+[[nodiscard]] constexpr std::int16_t saturating_add(std::int16_t count, std::size_t more) {
+    const std::size_t sum = static_cast<std::size_t>(count) + more;
+    return static_cast<std::int16_t>(std::min<std::size_t>(sum, COUNT_MAX));
+}
+
+}  // namespace
+
+std::int16_t fetch_line(std::span<char> line, std::int16_t limit) {
+    assert(limit >= 2 && static_cast<std::size_t>(limit) <= line.size());
+    platform::InputStream& in = platform::standard_input_stream;
+    std::int16_t stored = 0;
+    std::int16_t read = 0;
+
+    // Steps 2 to 5 for every character before the line feed, taken a
+    // buffered run at a time: store while read < limit - 2, count them all.
+    for (;;) {
+        const std::span<const char> run = in.run_before('\n');
+        if (run.empty()) break;
+        if (read < limit - 2) {
+            const std::size_t room = static_cast<std::size_t>(limit - 2 - read);
+            const std::size_t n = std::min(run.size(), room);
+            std::memcpy(line.data() + stored, run.data(), n);
+            stored = static_cast<std::int16_t>(stored + static_cast<std::int16_t>(n));
+        }
+        read = saturating_add(read, run.size());
+        in.consume(run.size());
+    }
+    const platform::Char c = in.get();  // the line feed or END_OF_INPUT
+
+    if (c == '\n') {
+        line[static_cast<std::size_t>(stored)] = '\n';
+        stored = static_cast<std::int16_t>(stored + 1);
+        read = saturating_add(read, 1);
+    }
+    line[static_cast<std::size_t>(stored)] = '\0';
+    return read;
+}
+
+}  // namespace trimtail

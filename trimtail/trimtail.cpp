@@ -1,0 +1,54 @@
+#include "trimtail/trimtail.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "common/filters.h"
+#include "platform/stream.h"
+#include "trimtail/fetch_line.h"
+
+namespace trimtail {
+
+namespace {
+
+[[nodiscard]] constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Position of the line feed that ends the stored text. A last line without
+// one is treated as if it had one right after its stored text, so that it
+// is trimmed and ended like any other line.
+[[nodiscard]] std::int16_t find_line_end(std::span<const char> line, std::int16_t length) {
+    // fetch_line stored at most min(length, limit - 1) bytes before its NUL;
+    // looking no further never meets bytes of an earlier line.
+    const auto limit = static_cast<std::int16_t>(line.size());
+    const auto stored = static_cast<std::size_t>(std::min<std::int16_t>(length, limit - 1));
+    const void* feed = std::memchr(line.data(), '\n', stored);
+    if (feed != nullptr) return static_cast<std::int16_t>(static_cast<const char*>(feed) - line.data());
+    return std::min<std::int16_t>(length, limit - 2);
+}
+
+}  // namespace
+
+std::int16_t main_routine() {
+    std::array<char, LINE_BUFFER_SIZE> line;
+    for (;;) {
+        const std::int16_t length = fetch_line(line, LINE_BUFFER_SIZE);
+        if (length <= 0) return length;
+
+        std::int16_t p = find_line_end(line, length);
+        do {
+            --p;
+        } while (p >= 0 && is_blank(line[static_cast<std::size_t>(p)]));
+
+        if (p >= 0) {
+            line[static_cast<std::size_t>(p + 1)] = '\n';
+            line[static_cast<std::size_t>(p + 2)] = '\0';
+            p = static_cast<std::int16_t>(p + 2);
+        }
+        // The line is written up to the line feed just put there rather than
+        // up to its first NUL, so NUL bytes in the text are kept.
+        if (p > 0) platform::put_text({line.data(), static_cast<std::size_t>(p)});
+    }
+}
+
+}  // namespace trimtail

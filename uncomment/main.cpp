@@ -1,0 +1,4 @@
+#include "platform/run.h"
+#include "uncomment/uncomment.h"
+
+int main() { return platform::run("uncomment", uncomment::main_routine); }
