@@ -20,12 +20,12 @@ std::int16_t main_routine() {
         // Shorter lines leave nothing to write but the line feed.
         const std::size_t lead = column < LEAD_COLUMNS ? LEAD_COLUMNS - column : 0;
         const std::size_t skip = std::min(lead, got.length);
-        platform::put_text({line.data() + skip, got.length - skip});
-
+        const std::string_view text(line.data() + skip, got.length - skip);
         if (got.complete) {
-            platform::put_char('\n');
+            platform::put_line(text);
             column = 0;
         } else {
+            platform::put_text(text);
             column += got.length;
         }
     }

@@ -1,43 +1,159 @@
 #include "platform/scan.h"
 
+#include <array>
+
 namespace platform {
 
 namespace {
+
 constexpr char CARRIAGE_RETURN = '\r';
 constexpr char CTRL_Z = '\x1a';
 constexpr char LINE_FEED = '\n';
+
+// The one-byte-at-a-time rule, for the bytes the block loop leaves.
+// Returns false at a Ctrl-Z.
+[[nodiscard]] bool translate_bytes(char* bytes, std::size_t from, std::size_t to, std::size_t& kept) noexcept {
+    for (std::size_t i = from; i < to; ++i) {
+        const char c = bytes[i];
+        if (c == CTRL_Z) return false;
+        if (c != CARRIAGE_RETURN) bytes[kept++] = c;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+#if PLATFORM_SCAN_SSE2
+// Positions of CR and of Ctrl-Z in a 16-byte block, as bit masks.
+struct Special {
+    unsigned cr;
+    unsigned ctrl_z;
+};
+[[nodiscard]] Special find_special(__m128i block) noexcept {
+    return {detail::matches16(block, _mm_set1_epi8(CARRIAGE_RETURN)), detail::matches16(block, _mm_set1_epi8(CTRL_Z))};
+}
+
+// A 16-byte block at `data + i` that holds a CR or a Ctrl-Z, moved down to
+// `kept`. Returns false at a Ctrl-Z.
+[[nodiscard]] bool translate_block(char* data, std::size_t i, std::size_t& kept) noexcept {
+    return translate_bytes(data, i, i + 16, kept);
+}
+
+// 64 bytes at a time. Blocks without a CR or a Ctrl-Z move down whole,
+// closing the gaps the dropped CRs left (and stay put until the first one);
+// only the 16-byte parts with one go byte by byte. Never writes past the
+// bytes already read, so the input ahead stays intact. Returns the index
+// where the blocks end.
+std::size_t translate_blocks_sse2(char* data, std::size_t size, std::size_t& kept, bool& ctrl_z) noexcept {
+    std::size_t i = 0;
+    for (; i + 64 <= size; i += 64) {
+        __m128i parts[4];
+        unsigned any = 0;
+        for (int k = 0; k < 4; ++k) {
+            parts[k] = detail::load16(data + i + 16 * static_cast<std::size_t>(k));
+            const Special special = find_special(parts[k]);
+            any |= special.cr | special.ctrl_z;
+        }
+        if (any == 0 && kept == i) {
+            kept += 64;
+            continue;
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            const Special special = find_special(parts[k]);
+            if ((special.cr | special.ctrl_z) == 0) {
+                detail::store16(data + kept, parts[k]);
+                kept += 16;
+            } else if (!translate_block(data, i + 16 * k, kept)) {
+                ctrl_z = true;
+                return i;
+            }
+        }
+    }
+    return i;
+}
+
+// The same with AVX2 (and its SSSE3 byte shuffle, which drops a lone CR
+// from a block without going byte by byte), for the machines that have it.
+alignas(16) constexpr auto DROP_ONE = [] {
+    std::array<std::array<char, 16>, 16> table{};
+    for (int at = 0; at < 16; ++at)
+        for (int k = 0; k < 16; ++k)
+            table[static_cast<std::size_t>(at)][static_cast<std::size_t>(k)] =
+                static_cast<char>(k < at ? k : k + 1 < 16 ? k + 1 : 0x80);
+    return table;
+}();
+
+__attribute__((target("avx2"))) std::size_t translate_blocks_avx2(char* data, std::size_t size, std::size_t& kept,
+                                                                  bool& ctrl_z) noexcept {
+    const __m256i cr = _mm256_set1_epi8(CARRIAGE_RETURN);
+    const __m256i sub = _mm256_set1_epi8(CTRL_Z);
+    std::size_t i = 0;
+    for (; i + 64 <= size; i += 64) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
+        const __m256i special = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(a, sub)),
+                                                _mm256_or_si256(_mm256_cmpeq_epi8(b, cr), _mm256_cmpeq_epi8(b, sub)));
+        if (_mm256_testz_si256(special, special) != 0) {
+            if (kept != i) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + kept), a);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + kept + 32), b);
+            }
+            kept += 64;
+            continue;
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            const __m128i part = detail::load16(data + i + 16 * k);
+            const Special found = find_special(part);
+            if ((found.cr | found.ctrl_z) == 0) {
+                detail::store16(data + kept, part);
+                kept += 16;
+            } else if (found.ctrl_z == 0 && (found.cr & (found.cr - 1)) == 0) {
+                const auto& drop = DROP_ONE[static_cast<std::size_t>(__builtin_ctz(found.cr))];
+                detail::store16(data + kept, _mm_shuffle_epi8(part, detail::load16(drop.data())));
+                kept += 15;
+            } else if (!translate_block(data, i + 16 * k, kept)) {
+                ctrl_z = true;
+                return i;
+            }
+        }
+    }
+    return i;
+}
+
+using TranslateBlocks = std::size_t (*)(char*, std::size_t, std::size_t&, bool&) noexcept;
+const TranslateBlocks translate_blocks = __builtin_cpu_supports("avx2") ? translate_blocks_avx2 : translate_blocks_sse2;
+#endif
+
 }  // namespace
 
 DosInput translate_dos_input(std::span<char> bytes) noexcept {
-    const std::size_t stop = find_byte(bytes, CTRL_Z);
-    const bool ctrl_z = stop < bytes.size();
-    const std::span<char> text = bytes.first(stop);
-
-    // Close up the text over each carriage return, one run at a time.
-    std::size_t kept = find_byte(text, CARRIAGE_RETURN);
-    std::size_t next = kept;
-    while (next < text.size()) {
-        ++next;  // past the carriage return
-        const std::size_t run = find_byte(text.subspan(next), CARRIAGE_RETURN);
-        std::memmove(text.data() + kept, text.data() + next, run);
-        kept += run;
-        next += run;
-    }
-    return {kept, ctrl_z};
+    char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t kept = 0;
+    std::size_t i = 0;
+#if PLATFORM_SCAN_SSE2
+    bool ctrl_z = false;
+    i = translate_blocks(data, size, kept, ctrl_z);
+    if (ctrl_z) return {kept, true};
+#endif
+    if (!translate_bytes(data, i, size, kept)) return {kept, true};
+    return {kept, false};
 }
 
-Expanded expand_line_feeds(std::span<const char> text, std::span<char> out) noexcept {
+Expanded expand_line_feeds(std::string_view text, std::span<char> out) noexcept {
     std::size_t taken = 0;
     std::size_t filled = 0;
     while (taken < text.size()) {
-        const std::span<const char> rest = text.subspan(taken);
+        const std::string_view rest = text.substr(taken);
         const std::size_t run = find_byte(rest, LINE_FEED);
         const std::size_t room = out.size() - filled;
         if (run >= room) {
-            std::memcpy(out.data() + filled, rest.data(), room);
+            copy_bytes(out.data() + filled, rest.data(), room);
             return {taken + room, out.size()};
         }
-        std::memcpy(out.data() + filled, rest.data(), run);
+        copy_bytes(out.data() + filled, rest.data(), run);
         taken += run;
         filled += run;
         if (run == rest.size()) break;

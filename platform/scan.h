@@ -1,21 +1,86 @@
-// Bulk byte work for the streams: finding a byte, the DOS input translation
-// and the CR LF expansion of output, each over a whole span at a time.
-// Everything that makes the filters fast lives here, so that the filters
-// themselves can read like their one-character-at-a-time descriptions.
+// Bulk byte work for the streams: finding a byte, copying a span, the DOS
+// input translation and the CR LF expansion of output, each over a whole
+// span at a time. Everything that makes the filters fast lives here, so
+// that the filters themselves read like their one-character-at-a-time
+// descriptions. SSE2 is part of every x86-64; elsewhere the same functions
+// fall back to the C library.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <span>
+#include <string_view>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#define PLATFORM_SCAN_SSE2 1
+#endif
 
 namespace platform {
 
+#if PLATFORM_SCAN_SSE2
+namespace detail {
+[[nodiscard]] inline __m128i load16(const char* from) noexcept {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+}
+inline void store16(char* to, __m128i block) noexcept { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block); }
+[[nodiscard]] inline unsigned matches16(__m128i block, __m128i wanted) noexcept {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+}
+}  // namespace detail
+#endif
+
 // Index of the first `byte` in `bytes`, or bytes.size() when there is none.
-[[nodiscard]] inline std::size_t find_byte(std::span<const char> bytes, char byte) noexcept {
-    // glibc picks an SSE2, AVX2 or EVEX memchr for this machine at load time.
-    const void* hit = bytes.empty() ? nullptr : std::memchr(bytes.data(), byte, bytes.size());
+[[nodiscard]] inline std::size_t find_byte(std::string_view bytes, char byte) noexcept {
+    std::size_t start = 0;
+#if PLATFORM_SCAN_SSE2
+    // Most searches end within a line or two: the first blocks are looked at
+    // here, 16 bytes a compare, without the cost of a call.
+    // Four blocks are tested together, with a single branch.
+    const __m128i wanted = _mm_set1_epi8(byte);
+    for (int round = 0; round < 4 && start + 64 <= bytes.size(); ++round, start += 64) {
+        const char* at = bytes.data() + start;
+        const std::uint64_t hits = detail::matches16(detail::load16(at), wanted) |
+                                   std::uint64_t{detail::matches16(detail::load16(at + 16), wanted)} << 16 |
+                                   std::uint64_t{detail::matches16(detail::load16(at + 32), wanted)} << 32 |
+                                   std::uint64_t{detail::matches16(detail::load16(at + 48), wanted)} << 48;
+        if (hits != 0) return start + static_cast<std::size_t>(__builtin_ctzll(hits));
+    }
+#endif
+    // Further on, glibc's memchr, which picks its AVX2 or EVEX form for this
+    // machine at load time.
+    if (start == bytes.size()) return start;
+    const void* hit = std::memchr(bytes.data() + start, byte, bytes.size() - start);
     return hit == nullptr ? bytes.size()
                           : static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+}
+
+// memcpy for the short spans of a line, inline and without the size-class
+// branches of a general memcpy: whole 16-byte blocks, then one last block
+// that overlaps the one before it. Reads and writes nothing outside the two
+// spans. (A plain memcpy with a length of small known bound is turned by
+// compilers into `rep movs`, which is slow to start.)
+inline void copy_bytes(char* to, const char* from, std::size_t size) noexcept {
+#if PLATFORM_SCAN_SSE2
+    if (size >= 16) {
+        for (std::size_t i = 0; i + 16 < size; i += 16) detail::store16(to + i, detail::load16(from + i));
+        detail::store16(to + size - 16, detail::load16(from + size - 16));
+        return;
+    }
+    if (size >= 8) {
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + size - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + size - 8, &tail, 8);
+        return;
+    }
+    for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+#else
+    if (size > 0) std::memcpy(to, from, size);
+#endif
 }
 
 struct DosInput {
@@ -34,6 +99,6 @@ struct Expanded {
     std::size_t taken;
     std::size_t filled;
 };
-[[nodiscard]] Expanded expand_line_feeds(std::span<const char> text, std::span<char> out) noexcept;
+[[nodiscard]] Expanded expand_line_feeds(std::string_view text, std::span<char> out) noexcept;
 
 }  // namespace platform

@@ -31,7 +31,7 @@ void OutputStream::put_text(std::string_view text) {
             length_ += done.filled;
         } else {
             taken = std::min(text.size(), room.size());
-            std::memcpy(room.data(), text.data(), taken);
+            copy_bytes(room.data(), text.data(), taken);
             length_ += taken;
         }
         text.remove_prefix(taken);
@@ -104,10 +104,11 @@ Char InputStream::peek() {
     return static_cast<unsigned char>(buffer_[pos_]);
 }
 
-std::span<const char> InputStream::run_before(char delimiter) {
-    if (pos_ == end_ && !refill()) return {};
-    const std::span<const char> buffered(buffer_.data() + pos_, end_ - pos_);
-    return buffered.first(find_byte(buffered, delimiter));
+InputStream::Run InputStream::run_before(char delimiter) {
+    if (pos_ == end_ && !refill()) return {{}, false};
+    const std::string_view buffered(buffer_.data() + pos_, end_ - pos_);
+    const std::size_t length = find_byte(buffered, delimiter);
+    return {buffered.substr(0, length), length < buffered.size()};
 }
 
 void open_standard_streams(int input_fd, int output_fd, ReadFunction read, WriteFunction write) {
@@ -121,7 +122,7 @@ LineRead read_line(std::span<char> line) {
     std::size_t length = 0;
     bool any = false;  // a character of a new line, or its line feed, was taken
     bool complete = false;
-    while (!complete) {
+    for (;;) {
         if (length == room) {
             // Full: the line is over only if its end comes next.
             const Char next = in.peek();
@@ -129,18 +130,19 @@ LineRead read_line(std::span<char> line) {
             complete = next == '\n' || next == END_OF_INPUT;
             break;
         }
-        const std::span<const char> run = in.run_before('\n');
-        if (run.empty()) {
-            const bool line_feed = in.get() == '\n';
+        const InputStream::Run run = in.run_before('\n');
+        const std::size_t n = std::min(run.bytes.size(), room - length);
+        copy_bytes(line.data() + length, run.bytes.data(), n);
+        in.consume(n);
+        length += n;
+        any = any || n > 0;
+        if (n < run.bytes.size()) continue;  // full
+        if (run.delimited || run.bytes.empty()) {
+            const bool line_feed = in.get() == '\n';  // or END_OF_INPUT
             any = any || line_feed;
             complete = true;
             break;
         }
-        const std::size_t n = std::min(run.size(), room - length);
-        std::memcpy(line.data() + length, run.data(), n);
-        in.consume(n);
-        length += n;
-        any = true;
     }
     line[length] = '\0';
     return {any && in.error() == 0, length, complete};
@@ -149,19 +151,19 @@ LineRead read_line(std::span<char> line) {
 void copy_until(char delimiter) {
     InputStream& in = standard_input_stream;
     for (;;) {
-        const std::span<const char> run = in.run_before(delimiter);
-        if (run.empty()) return;
-        standard_output_stream.put_text({run.data(), run.size()});
-        in.consume(run.size());
+        const InputStream::Run run = in.run_before(delimiter);
+        standard_output_stream.put_text(run.bytes);
+        in.consume(run.bytes.size());
+        if (run.delimited || run.bytes.empty()) return;
     }
 }
 
 void skip_until(char delimiter) {
     InputStream& in = standard_input_stream;
     for (;;) {
-        const std::span<const char> run = in.run_before(delimiter);
-        if (run.empty()) return;
-        in.consume(run.size());
+        const InputStream::Run run = in.run_before(delimiter);
+        in.consume(run.bytes.size());
+        if (run.delimited || run.bytes.empty()) return;
     }
 }
 

@@ -9,6 +9,8 @@
 #include <sys/types.h>
 
 #include <array>
+#include <cassert>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,6 +18,7 @@
 #include <string_view>
 
 #include "common/filters.h"
+#include "platform/scan.h"
 
 #ifndef PLATFORM_DOS_TEXT_MODE
 #define PLATFORM_DOS_TEXT_MODE 1
@@ -55,6 +58,19 @@ public:
         if (interactive_ && c == '\n') flush();
     }
     void put_text(std::string_view text);
+    // `text`, which holds no line feed, then a line feed.
+    void put_line(std::string_view text) {
+        assert(text.find('\n') == std::string_view::npos);
+        constexpr std::string_view END = DOS_TEXT_MODE ? "\r\n" : "\n";
+        if (BUFFER_SIZE - length_ >= text.size() + END.size() && !interactive_) {
+            copy_bytes(buffer_.data() + length_, text.data(), text.size());
+            std::memcpy(buffer_.data() + length_ + text.size(), END.data(), END.size());
+            length_ += text.size() + END.size();
+        } else {
+            put_text(text);
+            put('\n');
+        }
+    }
     void flush();
 
     [[nodiscard]] bool interactive() const noexcept { return interactive_; }
@@ -87,9 +103,14 @@ public:
     [[nodiscard]] Char peek();
 
     // The buffered bytes before the next `delimiter`, refilling first when
-    // nothing is buffered. Empty when `delimiter` is next or input has
-    // ended. Nothing is taken until consume().
-    [[nodiscard]] std::span<const char> run_before(char delimiter);
+    // nothing is buffered. Nothing is taken until consume().
+    struct Run {
+        std::string_view bytes;
+        bool delimited;  // `delimiter` comes right after the bytes
+    };
+    // bytes is empty and delimited false once input has ended; bytes that
+    // are not delimited reach the end of the buffer, and more may follow.
+    [[nodiscard]] Run run_before(char delimiter);
     void consume(std::size_t size) noexcept { pos_ += size; }
 
     // errno of the failed read that ended the input, or 0.
@@ -126,6 +147,9 @@ inline void put_char(Char c) { standard_output_stream.put(static_cast<char>(c));
 
 // Writes `text` whole, NUL bytes included.
 inline void put_text(std::string_view text) { standard_output_stream.put_text(text); }
+
+// Writes `text`, which holds no line feed, and then a line feed.
+inline void put_line(std::string_view text) { standard_output_stream.put_line(text); }
 
 // Reads the rest of the current line into `line`, at most line.size() - 1
 // characters, NUL-terminated. The line feed is consumed, not stored.

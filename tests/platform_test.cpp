@@ -88,7 +88,7 @@ TEST(EndOfInput, StaysEndedAndNothingMoreIsRead) {
     const std::size_t calls = streams.read_calls();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(END_OF_INPUT, platform::get_char());
     EXPECT_EQ(END_OF_INPUT, platform::standard_input_stream.peek());
-    EXPECT_TRUE(platform::standard_input_stream.run_before('\n').empty());
+    EXPECT_TRUE(platform::standard_input_stream.run_before('\n').bytes.empty());
     EXPECT_EQ(calls, streams.read_calls());
 }
 

@@ -14,16 +14,16 @@ namespace {
 
 [[nodiscard]] constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// Position of the line feed that ends the stored text. A last line without
-// one is treated as if it had one right after its stored text, so that it
-// is trimmed and ended like any other line.
+// Position of the line feed that ends the stored text. fetch_line stores a
+// line feed only as the last byte before its NUL, and stores
+// min(length, limit - 1) bytes when the line has one, so it can only be
+// at the last of those. A last line without a line feed is treated as if it
+// had one right after its stored text, so that it is trimmed and ended like
+// any other line.
 [[nodiscard]] std::int16_t find_line_end(std::span<const char> line, std::int16_t length) {
-    // fetch_line stored at most min(length, limit - 1) bytes before its NUL;
-    // looking no further never meets bytes of an earlier line.
     const auto limit = static_cast<std::int16_t>(line.size());
-    const auto stored = static_cast<std::size_t>(std::min<std::int16_t>(length, limit - 1));
-    const void* feed = std::memchr(line.data(), '\n', stored);
-    if (feed != nullptr) return static_cast<std::int16_t>(static_cast<const char*>(feed) - line.data());
+    const auto last = static_cast<std::int16_t>(std::min<std::int16_t>(length, limit - 1) - 1);
+    if (line[static_cast<std::size_t>(last)] == '\n') return last;
     return std::min<std::int16_t>(length, limit - 2);
 }
 
@@ -47,7 +47,7 @@ std::int16_t main_routine() {
         }
         // The line is written up to the line feed just put there rather than
         // up to its first NUL, so NUL bytes in the text are kept.
-        if (p > 0) platform::put_text({line.data(), static_cast<std::size_t>(p)});
+        if (p > 0) platform::put_line({line.data(), static_cast<std::size_t>(p - 1)});
     }
 }
 
