@@ -6,6 +6,7 @@
 // fall back to the C library.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -80,6 +81,51 @@ inline void copy_bytes(char* to, const char* from, std::size_t size) noexcept {
     for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
 #else
     if (size > 0) std::memcpy(to, from, size);
+#endif
+}
+
+// Bytes a stream buffer keeps readable after its data, so that a block
+// loop may load a whole block that runs past the end.
+inline constexpr std::size_t SCAN_SLACK = 64;
+
+// Finds the first `byte` in `from` and copies the bytes before it, at most
+// `room` of them, to `to`, in one pass. `from` must be followed by
+// SCAN_SLACK readable bytes (it lies in a stream buffer). Bytes of `to`
+// past the copy, but below `room`, may be overwritten. Returns the index of
+// `byte`, or from.size() when there is none.
+[[nodiscard]] inline std::size_t copy_until_byte(std::string_view from, char byte, char* to,
+                                                 std::size_t room) noexcept {
+#if PLATFORM_SCAN_SSE2
+    // 64 bytes a round: four blocks loaded, tested with one branch, and
+    // stored whole while `room` allows.
+    const __m128i wanted = _mm_set1_epi8(byte);
+    for (std::size_t i = 0; i < from.size(); i += 64) {
+        const char* at = from.data() + i;
+        const __m128i a = detail::load16(at);
+        const __m128i b = detail::load16(at + 16);
+        const __m128i c = detail::load16(at + 32);
+        const __m128i d = detail::load16(at + 48);
+        std::uint64_t hits = detail::matches16(a, wanted) | std::uint64_t{detail::matches16(b, wanted)} << 16 |
+                             std::uint64_t{detail::matches16(c, wanted)} << 32 |
+                             std::uint64_t{detail::matches16(d, wanted)} << 48;
+        const std::size_t valid = from.size() - i;
+        if (valid < 64) hits &= (std::uint64_t{1} << valid) - 1;
+        const std::size_t end = hits != 0 ? i + static_cast<std::size_t>(__builtin_ctzll(hits)) : std::min(i + 64, from.size());
+        if (i + 64 <= room) {
+            detail::store16(to + i, a);
+            detail::store16(to + i + 16, b);
+            detail::store16(to + i + 32, c);
+            detail::store16(to + i + 48, d);
+        } else if (i < room) {
+            copy_bytes(to + i, at, std::min(end, room) - i);
+        }
+        if (hits != 0) return end;
+    }
+    return from.size();
+#else
+    const std::size_t end = find_byte(from, byte);
+    copy_bytes(to, from.data(), std::min(end, room));
+    return end;
 #endif
 }
 

@@ -71,7 +71,7 @@ bool InputStream::refill() {
     end_ = 0;
     while (!ended_) {
         if (tie_ != nullptr && tie_->interactive()) tie_->flush();
-        const ssize_t n = read_(fd_, buffer_.data(), buffer_.size());
+        const ssize_t n = read_(fd_, buffer_.data(), BUFFER_SIZE);
         if (n < 0) {
             if (errno == EINTR) continue;
             error_ = errno;
@@ -84,7 +84,7 @@ bool InputStream::refill() {
         }
         end_ = static_cast<std::size_t>(n);
         if (DOS_TEXT_MODE) {
-            const DosInput text = translate_dos_input(std::span<char>(buffer_).first(end_));
+            const DosInput text = translate_dos_input(std::span<char>(buffer_.data(), end_));
             end_ = text.length;
             // What is left of this buffer is served; nothing more is read.
             ended_ = text.ctrl_z;
@@ -102,13 +102,6 @@ Char InputStream::get_after_refill() {
 Char InputStream::peek() {
     if (pos_ == end_ && !refill()) return END_OF_INPUT;
     return static_cast<unsigned char>(buffer_[pos_]);
-}
-
-InputStream::Run InputStream::run_before(char delimiter) {
-    if (pos_ == end_ && !refill()) return {{}, false};
-    const std::string_view buffered(buffer_.data() + pos_, end_ - pos_);
-    const std::size_t length = find_byte(buffered, delimiter);
-    return {buffered.substr(0, length), length < buffered.size()};
 }
 
 void open_standard_streams(int input_fd, int output_fd, ReadFunction read, WriteFunction write) {
@@ -130,13 +123,10 @@ LineRead read_line(std::span<char> line) {
             complete = next == '\n' || next == END_OF_INPUT;
             break;
         }
-        const InputStream::Run run = in.run_before('\n');
-        const std::size_t n = std::min(run.bytes.size(), room - length);
-        copy_bytes(line.data() + length, run.bytes.data(), n);
-        in.consume(n);
-        length += n;
-        any = any || n > 0;
-        if (n < run.bytes.size()) continue;  // full
+        const InputStream::Run run = in.take_some_before('\n', line.data() + length, room - length);
+        length += run.bytes.size();
+        any = any || !run.bytes.empty();
+        if (length == room) continue;  // full
         if (run.delimited || run.bytes.empty()) {
             const bool line_feed = in.get() == '\n';  // or END_OF_INPUT
             any = any || line_feed;

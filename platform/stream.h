@@ -110,7 +110,32 @@ public:
     };
     // bytes is empty and delimited false once input has ended; bytes that
     // are not delimited reach the end of the buffer, and more may follow.
-    [[nodiscard]] Run run_before(char delimiter);
+    [[nodiscard]] Run run_before(char delimiter) {
+        if (pos_ == end_ && !refill()) return {{}, false};
+        const std::string_view buffered(buffer_.data() + pos_, end_ - pos_);
+        const std::size_t length = find_byte(buffered, delimiter);
+        return {buffered.substr(0, length), length < buffered.size()};
+    }
+
+    // Takes the buffered bytes before the next `delimiter`, as run_before
+    // finds them, and copies at most `room` of them to `to` on the way.
+    // Bytes of `to` below `room` past the copy may be overwritten.
+    [[nodiscard]] Run take_run_before(char delimiter, char* to, std::size_t room) {
+        if (pos_ == end_ && !refill()) return {{}, false};
+        const std::string_view buffered(buffer_.data() + pos_, end_ - pos_);
+        const std::size_t length = copy_until_byte(buffered, delimiter, to, room);
+        pos_ += length;
+        return {buffered.substr(0, length), length < buffered.size()};
+    }
+    // The same, but takes and copies no more than `most` bytes; the rest of
+    // the run stays in the stream.
+    [[nodiscard]] Run take_some_before(char delimiter, char* to, std::size_t most) {
+        if (pos_ == end_ && !refill()) return {{}, false};
+        const std::string_view buffered(buffer_.data() + pos_, end_ - pos_);
+        const std::size_t length = copy_until_byte(buffered.substr(0, most), delimiter, to, most);
+        pos_ += length;
+        return {buffered.substr(0, length), length < buffered.size() && buffered[length] == delimiter};
+    }
     void consume(std::size_t size) noexcept { pos_ += size; }
 
     // errno of the failed read that ended the input, or 0.
@@ -127,7 +152,9 @@ private:
     ReadFunction read_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
-    alignas(64) std::array<char, BUFFER_SIZE> buffer_;
+    // Read into the first BUFFER_SIZE bytes; the slack after them is only
+    // ever loaded, by the block loops of the scanning module.
+    alignas(64) std::array<char, BUFFER_SIZE + SCAN_SLACK> buffer_;
 };
 
 // The process's standard input and output.

@@ -31,15 +31,10 @@ std::int16_t fetch_line(std::span<char> line, std::int16_t limit) {
     // Steps 2 to 5 for every character before the line feed, taken a
     // buffered run at a time: store while read < limit - 2, count them all.
     for (;;) {
-        const platform::InputStream::Run run = in.run_before('\n');
-        if (read < limit - 2) {
-            const std::size_t room = static_cast<std::size_t>(limit - 2 - read);
-            const std::size_t n = std::min(run.bytes.size(), room);
-            platform::copy_bytes(line.data() + stored, run.bytes.data(), n);
-            stored = static_cast<std::int16_t>(stored + static_cast<std::int16_t>(n));
-        }
+        const std::size_t room = read < limit - 2 ? static_cast<std::size_t>(limit - 2 - read) : 0;
+        const platform::InputStream::Run run = in.take_run_before('\n', line.data() + stored, room);
+        stored = static_cast<std::int16_t>(stored + static_cast<std::int16_t>(std::min(run.bytes.size(), room)));
         read = saturating_add(read, run.bytes.size());
-        in.consume(run.bytes.size());
         if (run.delimited || run.bytes.empty()) break;
     }
     const platform::Char c = in.get();  // the line feed or END_OF_INPUT
