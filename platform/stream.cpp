@@ -1,5 +1,7 @@
 #include "platform/stream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,7 +106,23 @@ Char InputStream::peek() {
     return static_cast<unsigned char>(buffer_[pos_]);
 }
 
+namespace {
+
+// A pipe of the default 64 KiB holds less than one of our buffers, so each
+// write would wait for the reader halfway; a larger pipe lets the two sides
+// run at once. Where the system refuses, the pipe stays as it was.
+void widen_pipe(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) return;
+    constexpr int PIPE_SIZE = 1 << 20;
+    if (::fcntl(fd, F_GETPIPE_SZ) < PIPE_SIZE) (void)::fcntl(fd, F_SETPIPE_SZ, PIPE_SIZE);
+}
+
+}  // namespace
+
 void open_standard_streams(int input_fd, int output_fd, ReadFunction read, WriteFunction write) {
+    widen_pipe(input_fd);
+    widen_pipe(output_fd);
     standard_output_stream.open(output_fd, isatty(output_fd) == 1, std::move(write));
     standard_input_stream.open(input_fd, &standard_output_stream, std::move(read));
 }
