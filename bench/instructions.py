@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Guards against speed regressions with instruction counts, which unlike
+times repeat exactly: runs each program under callgrind on a fixed 16 MiB
+generated corpus and compares instructions per input byte with the figures
+stored in bench/instructions.json.
+
+    python3 bench/instructions.py            # fails when one rose by more than 5%
+    python3 bench/instructions.py --update   # stores the current figures
+
+The counts depend on the compiler, the C library and the CPU features that
+valgrind reports, so they are stored for the project's CI machine kind.
+"""
+import argparse
+import json
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+STORE = ROOT / "bench" / "instructions.json"
+CORPUS_BYTES = 16 << 20
+TOLERANCE = 0.05
+PROGRAMS = ("trimtail", "cutlead", "uncomment")
+
+
+def instructions(binary, corpus, scratch):
+    out = scratch / "callgrind.out"
+    with open(corpus, "rb") as source:
+        subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", str(binary)],
+                       stdin=source, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    for line in out.read_text().splitlines():
+        if line.startswith("summary:") or line.startswith("totals:"):
+            return int(line.split()[1])
+    raise RuntimeError("no instruction total in callgrind output")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=str(ROOT / "build" / "release"), help="release build folder")
+    parser.add_argument("--update", action="store_true", help="store the current figures")
+    args = parser.parse_args()
+    build = pathlib.Path(args.build)
+
+    with tempfile.TemporaryDirectory() as scratch_name:
+        scratch = pathlib.Path(scratch_name)
+        corpus = scratch / "corpus.txt"
+        with open(corpus, "wb") as out:
+            subprocess.run([str(build / "bench" / "make_corpus"), str(CORPUS_BYTES)], stdout=out, check=True)
+        size = corpus.stat().st_size
+        current = {name: instructions(build / name / name, corpus, scratch) / size for name in PROGRAMS}
+
+    if args.update:
+        STORE.write_text(json.dumps({k: round(v, 4) for k, v in current.items()}, indent=2) + "\n")
+        print(f"stored {STORE.relative_to(ROOT)}")
+    stored = json.loads(STORE.read_text()) if STORE.exists() else {}
+    failed = False
+    print("| program | instructions / byte | stored | change |")
+    print("|---|---:|---:|---:|")
+    for name in PROGRAMS:
+        before = stored.get(name)
+        change = (current[name] / before - 1) if before else 0.0
+        mark = ""
+        if before and change > TOLERANCE:
+            failed = True
+            mark = " (over 5%)"
+        print(f"| {name} | {current[name]:.3f} | {before if before else '-'} | {change:+.1%}{mark} |")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
