@@ -176,7 +176,7 @@ TEST(ExitStatus, LowEightBitsOfTheResult) {
 
 TEST(Buffering, NothingWrittenBeforeTheBufferFillsOrTheEnd) {
     MemoryStreams streams("", {}, {});
-    for (int i = 0; i < 100; ++i) platform::put_text("some line\n");
+    for (std::size_t i = 0; i < platform::BUFFER_SIZE / 12; ++i) platform::put_text("some line\n");
     EXPECT_EQ(0u, streams.write_calls());
     EXPECT_EQ(0, streams.finish(0));
     EXPECT_EQ(1u, streams.write_calls());

@@ -2,6 +2,10 @@
 // built program and in-process over reads of one and three bytes, and a
 // table of I/O faults that every program must meet the same way.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "platform/stream.h"
 #include "support/bytes.h"
 #include "support/memory_streams.h"
+#include "support/models.h"
 #include "support/run_program.h"
 #include "trimtail/trimtail.h"
 #include "uncomment/uncomment.h"
@@ -54,9 +59,11 @@ void check_table(const Program& program, const std::vector<Row>& rows) {
         EXPECT_EQ("", run.error);
         EXPECT_BYTES_EQ(expected, run.output);
 
-        // Read boundaries inside every pair of bytes.
+        // Read boundaries inside every pair of bytes, short writes, and
+        // EINTR on both sides.
         for (const std::size_t read_size : {1u, 3u}) {
-            test::MemoryStreams streams(row.input, {{read_size}}, {{5}});
+            test::MemoryStreams streams(row.input, {{read_size}, test::fail_with(EINTR)},
+                                        {{5}, test::fail_with(EINTR), {1}});
             EXPECT_EQ(0, streams.finish(program.main_routine()));
             EXPECT_BYTES_EQ(expected, streams.output()) << "reads of " << read_size;
         }
@@ -148,7 +155,8 @@ TEST(Cutlead, ReadErrorMidLineWritesNothingMoreOfIt) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        test::MemoryStreams streams(row.input, {{row.good_bytes}, test::fail_with(EIO)});
+        test::MemoryStreams streams(row.input);
+        streams.fail_reads_after(row.good_bytes, EIO);
         EXPECT_EQ(1, streams.finish(cutlead::main_routine()));
         EXPECT_BYTES_EQ(test::text_mode_output(row.expected), streams.output());
     }
@@ -188,6 +196,74 @@ TEST(Uncomment, Table) {
         {"ctrl_z_ends_input_inside_comment", "a/*b\x1a*/c", "a"},
         {"ctrl_z_after_slash", "a/\x1a*/", "a/"},
     }));
+}
+
+// Standard error, caught for the length of a scope.
+class CapturedStderr {
+public:
+    CapturedStderr() : saved_(::dup(STDERR_FILENO)), file_(std::tmpfile()) {
+        std::fflush(stderr);
+        ::dup2(::fileno(file_), STDERR_FILENO);
+    }
+    ~CapturedStderr() {
+        restore();
+        std::fclose(file_);
+    }
+    std::string text() {
+        restore();
+        std::string text;
+        std::rewind(file_);
+        for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) text += static_cast<char>(c);
+        return text;
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    int saved_;
+    std::FILE* file_;
+};
+
+TEST(IoFaults, ReadErrorKeepsTheOutputBeforeItForEveryProgram) {
+    const std::string input = "0123456789abcdefgh  \n  /* a */ b/\n0123456789abcdefghijk mid-line";
+    const std::size_t good = input.size() - 5;  // the error strikes in the last line
+    const std::string before = input.substr(0, good);
+    const std::string complete_lines = input.substr(0, input.rfind('\n', good) + 1);
+    struct Case {
+        Program program;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {TRIMTAIL, model::trimtail(before)},    // the part read is a line
+        {CUTLEAD, model::cutlead(complete_lines)},  // the partial line is not written
+        {UNCOMMENT, model::uncomment(before)},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.program.name);
+        CapturedStderr diagnostics;
+        test::MemoryStreams streams(input, {{7}, test::fail_with(EINTR)});
+        streams.fail_reads_after(good, EIO);
+        const int status = platform::finish(row.program.name, row.program.main_routine());
+        EXPECT_EQ(1, status);
+        EXPECT_EQ(std::string(row.program.name) + ": read error: Input/output error\n", diagnostics.text());
+        EXPECT_BYTES_EQ(row.expected, streams.output());
+    }
+}
+
+TEST(IoFaults, PipeClosedByItsReaderEndsTheProgramPromptly) {
+    // Far more than the pipe holds: the program is still writing when the
+    // reader goes, as with `program < big | head`.
+    std::string input;
+    while (input.size() < (32u << 20)) input += "0123456789abcdefghij a line of output\n";
+    for (const Program& program : {TRIMTAIL, CUTLEAD, UNCOMMENT}) {
+        const test::Result run = test::run_program(program.path, input, {.output = test::Output::PipeReadThenClose});
+        EXPECT_EQ(128 + SIGPIPE, run.status) << program.name;
+        EXPECT_EQ("", run.error) << program.name;
+    }
 }
 
 // Every program meets every I/O fault the same way.

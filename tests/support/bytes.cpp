@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/stream.h"
+#include "support/models.h"
 
 namespace test {
 
@@ -46,15 +46,6 @@ testing::AssertionResult same_bytes(std::string_view expected, std::string_view 
            << hex_dump(actual);
 }
 
-std::string text_mode_output(std::string_view text) {
-    if (!platform::DOS_TEXT_MODE) return std::string(text);
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (const char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
+std::string text_mode_output(std::string_view text) { return model::text_mode_output(text); }
 
 }  // namespace test

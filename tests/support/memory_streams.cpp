@@ -13,11 +13,11 @@ MemoryStreams::MemoryStreams(std::string input, std::vector<IoStep> reads, std::
     : input_(std::move(input)), reads_(std::move(reads)), writes_(std::move(writes)) {
     auto read = [this](int, void* buffer, std::size_t size) -> ssize_t {
         const IoStep step = next_step(reads_, read_calls_++);
-        if (step.error != 0) {
-            errno = step.error;
+        if (step.error != 0 || input_pos_ >= fail_after_) {
+            errno = step.error != 0 ? step.error : fail_error_;
             return -1;
         }
-        const std::size_t n = std::min({size, step.bytes, input_.size() - input_pos_});
+        const std::size_t n = std::min({size, step.bytes, input_.size() - input_pos_, fail_after_ - input_pos_});
         std::memcpy(buffer, input_.data() + input_pos_, n);
         input_pos_ += n;
         return static_cast<ssize_t>(n);

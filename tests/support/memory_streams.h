@@ -24,6 +24,13 @@ public:
     MemoryStreams(const MemoryStreams&) = delete;
     MemoryStreams& operator=(const MemoryStreams&) = delete;
 
+    // From the moment `bytes` bytes have been read, every read fails with
+    // `error`, however the reads fall.
+    void fail_reads_after(std::size_t bytes, int error) {
+        fail_after_ = bytes;
+        fail_error_ = error;
+    }
+
     // Flushes and gives the exit status as the program would end.
     [[nodiscard]] int finish(int result);
 
@@ -41,6 +48,8 @@ private:
     std::vector<IoStep> writes_;
     std::size_t read_calls_ = 0;
     std::size_t write_calls_ = 0;
+    std::size_t fail_after_ = std::numeric_limits<std::size_t>::max();
+    int fail_error_ = 0;
 };
 
 }  // namespace test

@@ -32,7 +32,7 @@ struct ChildPlan {
 };
 
 // Only async-signal-safe calls from here on: this runs between fork and exec.
-[[noreturn]] void start_child(const ChildPlan& plan, const Setup& setup, int pipe_write_end) {
+[[noreturn]] void start_child(const ChildPlan& plan, const Setup& setup, int pipe_read_end, int pipe_write_end) {
     // Everything is opened before anything is closed, so that no file
     // lands on a descriptor that is meant to stay closed.
     int in = -1;
@@ -41,8 +41,10 @@ struct ChildPlan {
     int out = -1;
     if (setup.output == Output::File) out = ::open(plan.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (setup.output == Output::DevFull) out = ::open("/dev/full", O_WRONLY);
-    if (setup.output == Output::PipeNoReader) out = pipe_write_end;
+    if (setup.output == Output::PipeNoReader || setup.output == Output::PipeReadThenClose) out = pipe_write_end;
     const int err = ::open(plan.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // The child must not hold the read end, or the pipe would never close.
+    if (pipe_read_end >= 0) ::close(pipe_read_end);
 
     ::dup2(err, STDERR_FILENO);
     if (in >= 0) ::dup2(in, STDIN_FILENO);
@@ -69,14 +71,21 @@ Result run_program(const std::string& path, const std::string& input, const Setu
     write_file(plan.in, input);
 
     int pipe_ends[2] = {-1, -1};
+    const bool piped = setup.output == Output::PipeNoReader || setup.output == Output::PipeReadThenClose;
+    if (piped && ::pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
     if (setup.output == Output::PipeNoReader) {
-        if (::pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
         ::close(pipe_ends[0]);  // nobody will ever read
+        pipe_ends[0] = -1;
     }
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) start_child(plan, setup, pipe_ends[1]);
+    if (child == 0) start_child(plan, setup, pipe_ends[0], pipe_ends[1]);
     if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
+    if (setup.output == Output::PipeReadThenClose) {
+        char taken[4096];
+        (void)!::read(pipe_ends[0], taken, sizeof taken);
+        ::close(pipe_ends[0]);
+    }
 
     int wait_status = 0;
     while (::waitpid(child, &wait_status, 0) < 0) {

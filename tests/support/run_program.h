@@ -7,7 +7,8 @@
 namespace test {
 
 enum class Input { File, Directory, Closed };
-enum class Output { File, DevFull, Closed, PipeNoReader };
+// PipeReadThenClose: a pipe whose reader takes a little and then goes away.
+enum class Output { File, DevFull, Closed, PipeNoReader, PipeReadThenClose };
 
 struct Setup {
     Input input = Input::File;

@@ -1,0 +1,47 @@
+// Every program against its model on pseudo-random inputs built from the
+// bytes that matter to the rules, read and written in random pieces.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "support/bytes.h"
+#include "support/differential.h"
+
+namespace {
+
+std::uint64_t next(std::uint64_t& state) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 33;
+}
+
+// Text with lines around the 17 and 998 limits, blanks, slashes and stars,
+// CR, NUL, byte 255, and a rare Ctrl-Z.
+std::string random_input(std::uint64_t& state) {
+    static constexpr char ALPHABET[] = {'a', 'b', ' ', '\t', '/', '*', '\r', '\0', '\xff', '\f', 'x', '/', '*', ' '};
+    std::string input;
+    const std::uint64_t lines = next(state) % 12;
+    for (std::uint64_t line = 0; line < lines; ++line) {
+        const std::uint64_t shape = next(state) % 8;
+        const std::uint64_t length = shape == 0 ? 990 + next(state) % 20 : shape == 1 ? 15 + next(state) % 5 : next(state) % 60;
+        for (std::uint64_t i = 0; i < length; ++i) input += ALPHABET[next(state) % sizeof ALPHABET];
+        if (next(state) % 200 == 0) input += '\x1a';
+        if (next(state) % 8 != 0) input += '\n';
+    }
+    return input;
+}
+
+TEST(Differential, EveryProgramMatchesItsModel) {
+    std::uint64_t state = 2026;
+    for (const test::Subject* subject : {&test::TRIMTAIL_SUBJECT, &test::CUTLEAD_SUBJECT, &test::UNCOMMENT_SUBJECT}) {
+        for (int round = 0; round < 400; ++round) {
+            const std::string input = random_input(state);
+            const test::Outcome outcome = test::run_against_model(*subject, input, next(state));
+            ASSERT_EQ(0, outcome.status) << subject->name;
+            ASSERT_TRUE(test::same_bytes(outcome.expected, outcome.actual))
+                << subject->name << " on input\n" << test::hex_dump(input);
+        }
+    }
+}
+
+}  // namespace
