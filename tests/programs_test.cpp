@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct Row {
     const char* name;
     std::string input;
     std::string expected;  // as text: each line feed goes out as the streams write it
+    // For rows about the DOS input translation: what a build without it
+    // writes, where CR and Ctrl-Z are bytes like any other.
+    std::optional<std::string> untranslated = std::nullopt;
 };
 
 struct Program {
@@ -52,7 +56,9 @@ std::string nul_text(std::initializer_list<std::string_view> parts) {
 void check_table(const Program& program, const std::vector<Row>& rows) {
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(program.name) + " / " + row.name);
-        const std::string expected = test::text_mode_output(row.expected);
+        const std::string expected = platform::DOS_TEXT_MODE || !row.untranslated
+                                         ? test::text_mode_output(row.expected)
+                                         : *row.untranslated;
 
         const test::Result run = test::run_program(program.path, row.input);
         EXPECT_EQ(0, run.status);
@@ -68,12 +74,6 @@ void check_table(const Program& program, const std::vector<Row>& rows) {
             EXPECT_BYTES_EQ(expected, streams.output()) << "reads of " << read_size;
         }
     }
-}
-
-// Rows that depend on the DOS input translation; without it the streams
-// pass CR and Ctrl-Z as bytes, which other rows cover.
-std::vector<Row> text_mode_rows(std::vector<Row> rows) {
-    return platform::DOS_TEXT_MODE ? rows : std::vector<Row>{};
 }
 
 TEST(Trimtail, Table) {
@@ -96,12 +96,12 @@ TEST(Trimtail, Table) {
         {"line_of_65536_does_not_end_the_run", repeat(65536, 'x') + "\nnext\n", repeat(998, 'x') + "\nnext\n"},
         {"line_over_32767_does_not_overflow", repeat(40000, 'y') + "\n" + "\n", repeat(998, 'y') + "\n"},
     });
-    check_table(TRIMTAIL, text_mode_rows({
-        {"crlf_line_ends", "a \r\n\r\nb\t\r\n", "a\nb\n"},
-        {"carriage_return_alone_is_dropped_not_kept", "a\r \n", "a\n"},
-        {"ctrl_z_ends_input_mid_line", "x\r\n\x1atail\n", "x\n"},
-        {"ctrl_z_after_text_keeps_it", "ab  \x1a" "cd\n", "ab\n"},
-    }));
+    check_table(TRIMTAIL, {
+        {"crlf_line_ends", "a \r\n\r\nb\t\r\n", "a\nb\n", "a \r\n\r\nb\t\r\n"},
+        {"carriage_return_alone_is_dropped_not_kept", "a\r \n", "a\n", "a\r\n"},
+        {"ctrl_z_ends_input_mid_line", "x\r\n\x1atail\n", "x\n", "x\r\n\x1atail\n"},
+        {"ctrl_z_after_text_keeps_it", "ab  \x1a" "cd\n", "ab\n", "ab  \x1a" "cd\n"},
+    });
 }
 
 TEST(Trimtail, CommandLineIsIgnored) {
@@ -133,12 +133,12 @@ TEST(Cutlead, Table) {
         {"long_last_line_without_line_feed", repeat(1998, 'g'), repeat(1981, 'g') + "\n"},
         {"stale_bytes_never_reappear", repeat(40, 'h') + "\n" + "x\n", repeat(23, 'h') + "\n\n"},
     });
-    check_table(CUTLEAD, text_mode_rows({
-        {"crlf_input", lead + "ab\r\n\r\n", "ab\n\n"},
-        {"carriage_returns_do_not_count", "\r\r\r" + lead + "x\n", "x\n"},
-        {"ctrl_z_mid_line_ends_that_line", lead + "ab\x1a" "cd\nef\n", "ab\n"},
-        {"ctrl_z_at_line_start", "line one is longer\n\x1a" "more\n", "r\n"},
-    }));
+    check_table(CUTLEAD, {
+        {"crlf_input", lead + "ab\r\n\r\n", "ab\n\n", "ab\r\n\n"},
+        {"carriage_returns_do_not_count", "\r\r\r" + lead + "x\n", "x\n", "efgx\n"},
+        {"ctrl_z_mid_line_ends_that_line", lead + "ab\x1a" "cd\nef\n", "ab\n", "ab\x1a" "cd\n\n"},
+        {"ctrl_z_at_line_start", "line one is longer\n\x1a" "more\n", "r\n", "r\n\n"},
+    });
 }
 
 TEST(Cutlead, ReadErrorMidLineWritesNothingMoreOfIt) {
@@ -190,12 +190,12 @@ TEST(Uncomment, Table) {
         {"byte_255_inside_comment_skipped", "a/*\xff\xff*/b", "ab"},
         {"slash_star_split_far_apart_by_nothing", repeat(1000, '/') + "*x*/", repeat(999, '/')},
     });
-    check_table(UNCOMMENT, text_mode_rows({
-        {"cr_between_slash_and_star_dropped_first", "a/\r*x*/b", "ab"},
-        {"cr_between_star_and_slash_dropped_first", "a/*x*\r/b", "ab"},
-        {"ctrl_z_ends_input_inside_comment", "a/*b\x1a*/c", "a"},
-        {"ctrl_z_after_slash", "a/\x1a*/", "a/"},
-    }));
+    check_table(UNCOMMENT, {
+        {"cr_between_slash_and_star_dropped_first", "a/\r*x*/b", "ab", "a/\r*x*/b"},
+        {"cr_between_star_and_slash_dropped_first", "a/*x*\r/b", "ab", "a"},
+        {"ctrl_z_ends_input_inside_comment", "a/*b\x1a*/c", "a", "ac"},
+        {"ctrl_z_after_slash", "a/\x1a*/", "a/", "a/\x1a*/"},
+    });
 }
 
 // Standard error, caught for the length of a scope.

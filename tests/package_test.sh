@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build folder, shows what is in it,
+# installs it into a scratch root and runs the installed trimtail once; then
+# checks that `cmake --install` honours DESTDIR and the prefix.
+#
+#   tests/package_test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+(cd "$build" && cpack -G DEB -B "$scratch/package" > "$scratch/cpack.log") || { cat "$scratch/cpack.log"; exit 1; }
+deb=$(ls "$scratch"/package/*.deb)
+echo "== dpkg-deb --info $(basename "$deb")"
+dpkg-deb --info "$deb"
+echo "== dpkg-deb --contents $(basename "$deb")"
+dpkg-deb --contents "$deb"
+
+dpkg -x "$deb" "$scratch/root"
+got=$(printf 'a  \t\n\n   \nb\n' | "$scratch/root/usr/bin/trimtail" | od -An -c | tr -s ' ')
+want=' a \r \n b \r \n'
+if [ "$got" != "$want" ]; then
+    echo "installed trimtail wrote '$got', not '$want'"
+    exit 1
+fi
+for program in trimtail cutlead uncomment; do
+    test -x "$scratch/root/usr/bin/$program"
+    test -f "$scratch/root/usr/share/man/man1/$program.1.gz"
+done
+echo "installed trimtail from the package: ok"
+
+DESTDIR="$scratch/destdir" cmake --install "$build" --prefix /opt/dosfilters > /dev/null
+for program in trimtail cutlead uncomment; do
+    test -x "$scratch/destdir/opt/dosfilters/bin/$program"
+    test -f "$scratch/destdir/opt/dosfilters/share/man/man1/$program.1.gz"
+done
+echo "cmake --install with DESTDIR and a prefix: ok"
