@@ -129,6 +129,83 @@ inline constexpr std::size_t SCAN_SLACK = 64;
 #endif
 }
 
+// Copies `from` to `to` up to, not including, the first `delimiter`, with
+// every line feed written as CR LF when `expand` is set, in one pass, and
+// fills no more than `room` bytes of `to`. Stops early, too, when fewer than
+// COPY_RESERVE bytes of room are left. `from` must be followed by SCAN_SLACK
+// readable bytes and `to` by 16 writable bytes past `room` (both lie in
+// stream buffers), for the whole-block loads and stores.
+inline constexpr std::size_t COPY_RESERVE = 3;
+struct Copied {
+    std::size_t taken;   // bytes of `from`
+    std::size_t filled;  // bytes of `to`
+};
+template <bool expand>
+[[nodiscard]] inline Copied copy_text_until(std::string_view from, char delimiter, char* to, std::size_t room) noexcept {
+    std::size_t taken = 0;
+    std::size_t filled = 0;
+#if PLATFORM_SCAN_SSE2
+    // 64 bytes a round while both sides have that much.
+    const __m128i wanted = _mm_set1_epi8(delimiter);
+    const __m128i feed = _mm_set1_epi8('\n');
+    const auto stops16 = [&](__m128i block) {
+        const __m128i hit = expand ? _mm_or_si128(_mm_cmpeq_epi8(block, wanted), _mm_cmpeq_epi8(block, feed))
+                                   : _mm_cmpeq_epi8(block, wanted);
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit)));
+    };
+    while (from.size() - taken >= 64 && room - filled >= 64 + 2) {
+        const char* at = from.data() + taken;
+        const __m128i a = detail::load16(at);
+        const __m128i b = detail::load16(at + 16);
+        const __m128i c = detail::load16(at + 32);
+        const __m128i d = detail::load16(at + 48);
+        detail::store16(to + filled, a);
+        detail::store16(to + filled + 16, b);
+        detail::store16(to + filled + 32, c);
+        detail::store16(to + filled + 48, d);
+        const std::uint64_t stops = stops16(a) | stops16(b) << 16 | stops16(c) << 32 | stops16(d) << 48;
+        if (stops == 0) {
+            taken += 64;
+            filled += 64;
+            continue;
+        }
+        const auto run = static_cast<std::size_t>(__builtin_ctzll(stops));
+        taken += run;
+        filled += run;
+        if (from[taken] == delimiter) return {taken, filled};
+        to[filled++] = '\r';  // a line feed
+        to[filled++] = '\n';
+        ++taken;
+    }
+#endif
+    while (taken < from.size() && room - filled >= COPY_RESERVE) {
+        // At most `span` bytes this round, keeping two of room for a CR LF.
+        const std::size_t span = std::min<std::size_t>({16, from.size() - taken, room - filled - 2});
+#if PLATFORM_SCAN_SSE2
+        const __m128i block = detail::load16(from.data() + taken);
+        unsigned stops = detail::matches16(block, _mm_set1_epi8(delimiter));
+        if (expand) stops |= detail::matches16(block, _mm_set1_epi8('\n'));
+        stops |= 1u << span;  // bit 16 when the whole block may go
+        detail::store16(to + filled, block);
+        const auto run = static_cast<std::size_t>(__builtin_ctz(stops));
+#else
+        std::size_t run = 0;
+        while (run < span && from[taken + run] != delimiter && !(expand && from[taken + run] == '\n')) {
+            to[filled + run] = from[taken + run];
+            ++run;
+        }
+#endif
+        taken += run;
+        filled += run;
+        if (run == span) continue;
+        if (from[taken] == delimiter) break;
+        to[filled++] = '\r';  // a line feed
+        to[filled++] = '\n';
+        ++taken;
+    }
+    return {taken, filled};
+}
+
 struct DosInput {
     std::size_t length;  // bytes kept at the front of the span
     bool ctrl_z;         // a Ctrl-Z was met: the input ends after those bytes

@@ -25,7 +25,7 @@ void OutputStream::open(int fd, bool interactive, WriteFunction write) {
 
 void OutputStream::put_text(std::string_view text) {
     while (!text.empty()) {
-        std::span<char> room = std::span<char>(buffer_).subspan(length_);
+        const std::span<char> room(buffer_.data() + length_, BUFFER_SIZE - length_);
         std::size_t taken = 0;
         if (DOS_TEXT_MODE) {
             const Expanded done = expand_line_feeds(text, room);
@@ -40,6 +40,20 @@ void OutputStream::put_text(std::string_view text) {
         if (!text.empty()) flush();
     }
     if (interactive_) flush();
+}
+
+std::size_t OutputStream::put_text_before(std::string_view from, char delimiter) {
+    std::size_t taken = 0;
+    for (;;) {
+        if (BUFFER_SIZE - length_ < COPY_RESERVE) flush();
+        const Copied done = copy_text_until<DOS_TEXT_MODE>(from.substr(taken), delimiter, buffer_.data() + length_,
+                                                           BUFFER_SIZE - length_);
+        taken += done.taken;
+        length_ += done.filled;
+        if (taken == from.size() || from[taken] == delimiter) break;
+    }
+    if (interactive_) flush();
+    return taken;
 }
 
 void OutputStream::flush() {
@@ -159,10 +173,11 @@ LineRead read_line(std::span<char> line) {
 void copy_until(char delimiter) {
     InputStream& in = standard_input_stream;
     for (;;) {
-        const InputStream::Run run = in.run_before(delimiter);
-        standard_output_stream.put_text(run.bytes);
-        in.consume(run.bytes.size());
-        if (run.delimited || run.bytes.empty()) return;
+        const std::string_view buffered = in.buffered();
+        if (buffered.empty()) return;
+        const std::size_t taken = standard_output_stream.put_text_before(buffered, delimiter);
+        in.consume(taken);
+        if (taken < buffered.size()) return;  // the delimiter is next
     }
 }
 

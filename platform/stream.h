@@ -58,6 +58,9 @@ public:
         if (interactive_ && c == '\n') flush();
     }
     void put_text(std::string_view text);
+    // Writes the bytes of `from` before its first `delimiter`, as put_text
+    // would, and returns how many there were. `from` lies in a stream buffer.
+    [[nodiscard]] std::size_t put_text_before(std::string_view from, char delimiter);
     // `text`, which holds no line feed, then a line feed.
     void put_line(std::string_view text) {
         assert(text.find('\n') == std::string_view::npos);
@@ -87,7 +90,8 @@ private:
     int error_ = 0;
     WriteFunction write_;
     std::size_t length_ = 0;
-    alignas(64) std::array<char, BUFFER_SIZE> buffer_;
+    // Written up to BUFFER_SIZE; the slack takes the overshoot of block copies.
+    alignas(64) std::array<char, BUFFER_SIZE + SCAN_SLACK> buffer_;
 };
 
 class InputStream {
@@ -110,6 +114,13 @@ public:
     };
     // bytes is empty and delimited false once input has ended; bytes that
     // are not delimited reach the end of the buffer, and more may follow.
+    // Everything buffered, refilling first when nothing is; empty once input
+    // has ended. Nothing is taken until consume().
+    [[nodiscard]] std::string_view buffered() {
+        if (pos_ == end_ && !refill()) return {};
+        return {buffer_.data() + pos_, end_ - pos_};
+    }
+
     [[nodiscard]] Run run_before(char delimiter) {
         if (pos_ == end_ && !refill()) return {{}, false};
         const std::string_view buffered(buffer_.data() + pos_, end_ - pos_);
