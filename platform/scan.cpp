@@ -87,18 +87,51 @@ alignas(16) constexpr auto DROP_ONE = [] {
 
 __attribute__((target("avx2"))) std::size_t translate_blocks_avx2(char* data, std::size_t size, std::size_t& kept,
                                                                   bool& ctrl_z) noexcept {
-    const __m256i cr = _mm256_set1_epi8(CARRIAGE_RETURN);
-    const __m256i sub = _mm256_set1_epi8(CTRL_Z);
+    // A byte is a CR or a Ctrl-Z when the table, looked up by its low four
+    // bits, gives the byte back: one shuffle and one compare for both. The
+    // table holds CR at 0xD, Ctrl-Z at 0xA, and 0xFF elsewhere (which no
+    // byte matches: those with the high bit set look up 0).
+    const __m256i table = _mm256_setr_epi8(
+        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, CTRL_Z, -1, -1, CARRIAGE_RETURN, -1, -1,
+        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, CTRL_Z, -1, -1, CARRIAGE_RETURN, -1, -1);
+    const auto special = [&table](__m256i block) __attribute__((target("avx2"))) {
+        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, block), block);
+    };
+    const auto load = [data](std::size_t at) __attribute__((target("avx2"))) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
+    };
+    const auto store = [data](std::size_t at, __m256i block) __attribute__((target("avx2"))) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + at), block);
+    };
     std::size_t i = 0;
     for (; i + 64 <= size; i += 64) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
-        const __m256i special = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(a, sub)),
-                                                _mm256_or_si256(_mm256_cmpeq_epi8(b, cr), _mm256_cmpeq_epi8(b, sub)));
-        if (_mm256_testz_si256(special, special) != 0) {
+        // Four blocks at once while there is nothing to drop.
+        if (i + 128 <= size) {
+            const __m256i a = load(i);
+            const __m256i b = load(i + 32);
+            const __m256i c = load(i + 64);
+            const __m256i d = load(i + 96);
+            const __m256i any = _mm256_or_si256(_mm256_or_si256(special(a), special(b)),
+                                                _mm256_or_si256(special(c), special(d)));
+            if (_mm256_testz_si256(any, any) != 0) {
+                if (kept != i) {
+                    store(kept, a);
+                    store(kept + 32, b);
+                    store(kept + 64, c);
+                    store(kept + 96, d);
+                }
+                kept += 128;
+                i += 64;  // and 64 more by the loop
+                continue;
+            }
+        }
+        const __m256i a = load(i);
+        const __m256i b = load(i + 32);
+        const __m256i any = _mm256_or_si256(special(a), special(b));
+        if (_mm256_testz_si256(any, any) != 0) {
             if (kept != i) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + kept), a);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + kept + 32), b);
+                store(kept, a);
+                store(kept + 32, b);
             }
             kept += 64;
             continue;
