@@ -35,7 +35,10 @@ soak() {
     rss=$(cat "$scratch/rss")
     verdict=ok
     if [ "$got" != "$want" ]; then verdict="OUTPUT DIFFERS (want $want)"; failed=1; fi
-    if [ "$rss" -gt $((baseline + 128)) ]; then verdict="$verdict, MEMORY GREW"; failed=1; fi
+    # The kernel's RSS counters are kept per task in batches of 64 pages, so
+    # a peak reads up to 256 KiB either way; growth with the input would be
+    # far more than that.
+    if [ "$rss" -gt $((baseline + 512)) ]; then verdict="$verdict, MEMORY GREW"; failed=1; fi
     printf '| %s | %s | %s | %s | %s | %s | %s | %ss | %s |\n' \
         "$program" "$shape" "$size" "$got" "$rss" "$tiny" "$baseline" "$((end - start))" "$verdict"
 }
