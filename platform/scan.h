@@ -96,26 +96,34 @@ inline constexpr std::size_t SCAN_SLACK = 64;
 [[nodiscard]] inline std::size_t copy_until_byte(std::string_view from, char byte, char* to,
                                                  std::size_t room) noexcept {
 #if PLATFORM_SCAN_SSE2
-    // 64 bytes a round: four blocks loaded, tested with one branch, and
-    // stored whole while `room` allows.
+    // The first 128 bytes, which hold most lines whole, with one branch;
+    // then 64 bytes a round. Blocks are stored whole while `room` allows.
     const __m128i wanted = _mm_set1_epi8(byte);
-    for (std::size_t i = 0; i < from.size(); i += 64) {
+    const auto hits64 = [&](const char* at) {
+        return detail::matches16(detail::load16(at), wanted) |
+               std::uint64_t{detail::matches16(detail::load16(at + 16), wanted)} << 16 |
+               std::uint64_t{detail::matches16(detail::load16(at + 32), wanted)} << 32 |
+               std::uint64_t{detail::matches16(detail::load16(at + 48), wanted)} << 48;
+    };
+    const auto store64 = [&](std::size_t i) {
+        for (std::size_t k = 0; k < 64; k += 16) detail::store16(to + i + k, detail::load16(from.data() + i + k));
+    };
+    if (from.size() >= 128 && room >= 128) {
+        const std::uint64_t low = hits64(from.data());
+        const std::uint64_t high = hits64(from.data() + 64);
+        store64(0);
+        store64(64);
+        if ((low | high) != 0)
+            return low != 0 ? static_cast<std::size_t>(__builtin_ctzll(low)) : 64 + static_cast<std::size_t>(__builtin_ctzll(high));
+    }
+    for (std::size_t i = from.size() >= 128 && room >= 128 ? 128 : 0; i < from.size(); i += 64) {
         const char* at = from.data() + i;
-        const __m128i a = detail::load16(at);
-        const __m128i b = detail::load16(at + 16);
-        const __m128i c = detail::load16(at + 32);
-        const __m128i d = detail::load16(at + 48);
-        std::uint64_t hits = detail::matches16(a, wanted) | std::uint64_t{detail::matches16(b, wanted)} << 16 |
-                             std::uint64_t{detail::matches16(c, wanted)} << 32 |
-                             std::uint64_t{detail::matches16(d, wanted)} << 48;
+        std::uint64_t hits = hits64(at);
         const std::size_t valid = from.size() - i;
         if (valid < 64) hits &= (std::uint64_t{1} << valid) - 1;
         const std::size_t end = hits != 0 ? i + static_cast<std::size_t>(__builtin_ctzll(hits)) : std::min(i + 64, from.size());
         if (i + 64 <= room) {
-            detail::store16(to + i, a);
-            detail::store16(to + i + 16, b);
-            detail::store16(to + i + 32, c);
-            detail::store16(to + i + 48, d);
+            store64(i);
         } else if (i < room) {
             copy_bytes(to + i, at, std::min(end, room) - i);
         }
