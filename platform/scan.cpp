@@ -21,10 +21,6 @@ constexpr char LINE_FEED = '\n';
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 #if PLATFORM_SCAN_SSE2
 // Positions of CR and of Ctrl-Z in a 16-byte block, as bit masks.
 struct Special {
@@ -33,12 +29,6 @@ struct Special {
 };
 [[nodiscard]] Special find_special(__m128i block) noexcept {
     return {detail::matches16(block, _mm_set1_epi8(CARRIAGE_RETURN)), detail::matches16(block, _mm_set1_epi8(CTRL_Z))};
-}
-
-// A 16-byte block at `data + i` that holds a CR or a Ctrl-Z, moved down to
-// `kept`. Returns false at a Ctrl-Z.
-[[nodiscard]] bool translate_block(char* data, std::size_t i, std::size_t& kept) noexcept {
-    return translate_bytes(data, i, i + 16, kept);
 }
 
 // 64 bytes at a time. Blocks without a CR or a Ctrl-Z move down whole,
@@ -50,22 +40,23 @@ std::size_t translate_blocks_sse2(char* data, std::size_t size, std::size_t& kep
     std::size_t i = 0;
     for (; i + 64 <= size; i += 64) {
         __m128i parts[4];
+        unsigned found[4];
         unsigned any = 0;
-        for (int k = 0; k < 4; ++k) {
-            parts[k] = detail::load16(data + i + 16 * static_cast<std::size_t>(k));
+        for (std::size_t k = 0; k < 4; ++k) {
+            parts[k] = detail::load16(data + i + 16 * k);
             const Special special = find_special(parts[k]);
-            any |= special.cr | special.ctrl_z;
+            found[k] = special.cr | special.ctrl_z;
+            any |= found[k];
         }
         if (any == 0 && kept == i) {
             kept += 64;
             continue;
         }
         for (std::size_t k = 0; k < 4; ++k) {
-            const Special special = find_special(parts[k]);
-            if ((special.cr | special.ctrl_z) == 0) {
+            if (found[k] == 0) {
                 detail::store16(data + kept, parts[k]);
                 kept += 16;
-            } else if (!translate_block(data, i + 16 * k, kept)) {
+            } else if (!translate_bytes(data, i + 16 * k, i + 16 * k + 16, kept)) {
                 ctrl_z = true;
                 return i;
             }
@@ -146,7 +137,7 @@ __attribute__((target("avx2"))) std::size_t translate_blocks_avx2(char* data, st
                 const auto& drop = DROP_ONE[static_cast<std::size_t>(__builtin_ctz(found.cr))];
                 detail::store16(data + kept, _mm_shuffle_epi8(part, detail::load16(drop.data())));
                 kept += 15;
-            } else if (!translate_block(data, i + 16 * k, kept)) {
+            } else if (!translate_bytes(data, i + 16 * k, i + 16 * k + 16, kept)) {
                 ctrl_z = true;
                 return i;
             }

@@ -106,14 +106,6 @@ public:
     }
     [[nodiscard]] Char peek();
 
-    // The buffered bytes before the next `delimiter`, refilling first when
-    // nothing is buffered. Nothing is taken until consume().
-    struct Run {
-        std::string_view bytes;
-        bool delimited;  // `delimiter` comes right after the bytes
-    };
-    // bytes is empty and delimited false once input has ended; bytes that
-    // are not delimited reach the end of the buffer, and more may follow.
     // Everything buffered, refilling first when nothing is; empty once input
     // has ended. Nothing is taken until consume().
     [[nodiscard]] std::string_view buffered() {
@@ -121,31 +113,37 @@ public:
         return {buffer_.data() + pos_, end_ - pos_};
     }
 
+    // The buffered bytes before the next `delimiter`. bytes is empty and
+    // delimited false once input has ended; bytes that are not delimited
+    // reach the end of the buffer, and more may follow.
+    struct Run {
+        std::string_view bytes;
+        bool delimited;  // `delimiter` comes right after the bytes
+    };
+
+    // The run before `delimiter`; nothing is taken until consume().
     [[nodiscard]] Run run_before(char delimiter) {
-        if (pos_ == end_ && !refill()) return {{}, false};
-        const std::string_view buffered(buffer_.data() + pos_, end_ - pos_);
-        const std::size_t length = find_byte(buffered, delimiter);
-        return {buffered.substr(0, length), length < buffered.size()};
+        const std::string_view bytes = buffered();
+        const std::size_t length = find_byte(bytes, delimiter);
+        return {bytes.substr(0, length), length < bytes.size()};
     }
 
-    // Takes the buffered bytes before the next `delimiter`, as run_before
-    // finds them, and copies at most `room` of them to `to` on the way.
-    // Bytes of `to` below `room` past the copy may be overwritten.
+    // Takes the run before `delimiter` and copies at most `room` of its
+    // bytes to `to` on the way. Bytes of `to` below `room` past the copy may
+    // be overwritten.
     [[nodiscard]] Run take_run_before(char delimiter, char* to, std::size_t room) {
-        if (pos_ == end_ && !refill()) return {{}, false};
-        const std::string_view buffered(buffer_.data() + pos_, end_ - pos_);
-        const std::size_t length = copy_until_byte(buffered, delimiter, to, room);
+        const std::string_view bytes = buffered();
+        const std::size_t length = copy_until_byte(bytes, delimiter, to, room);
         pos_ += length;
-        return {buffered.substr(0, length), length < buffered.size()};
+        return {bytes.substr(0, length), length < bytes.size()};
     }
     // The same, but takes and copies no more than `most` bytes; the rest of
     // the run stays in the stream.
     [[nodiscard]] Run take_some_before(char delimiter, char* to, std::size_t most) {
-        if (pos_ == end_ && !refill()) return {{}, false};
-        const std::string_view buffered(buffer_.data() + pos_, end_ - pos_);
-        const std::size_t length = copy_until_byte(buffered.substr(0, most), delimiter, to, most);
+        const std::string_view bytes = buffered();
+        const std::size_t length = copy_until_byte(bytes.substr(0, most), delimiter, to, most);
         pos_ += length;
-        return {buffered.substr(0, length), length < buffered.size() && buffered[length] == delimiter};
+        return {bytes.substr(0, length), length < bytes.size() && bytes[length] == delimiter};
     }
     void consume(std::size_t size) noexcept { pos_ += size; }
 
