@@ -9,7 +9,7 @@
 namespace cutlead {
 
 std::int16_t main_routine() {
-    std::array<char, LINE_BUFFER_SIZE> line;
+    std::array<char, LINE_BUFFER_SIZE> line{};
     // A line too long for `line` comes in pieces; `column` counts the
     // characters of the current line that earlier pieces held.
     std::size_t column = 0;
@@ -20,12 +20,12 @@ std::int16_t main_routine() {
         // Shorter lines leave nothing to write but the line feed.
         const std::size_t lead = column < LEAD_COLUMNS ? LEAD_COLUMNS - column : 0;
         const std::size_t skip = std::min(lead, got.length);
-        const std::string_view text(line.data() + skip, got.length - skip);
+        const std::span<const char> text = std::span<const char>(line).subspan(skip);
         if (got.complete) {
-            platform::put_line(text);
+            platform::put_line(text, got.length - skip);
             column = 0;
         } else {
-            platform::put_text(text);
+            platform::put_text({text.data(), got.length - skip});
             column += got.length;
         }
     }

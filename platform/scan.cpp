@@ -148,6 +148,39 @@ __attribute__((target("avx2"))) std::size_t translate_blocks_avx2(char* data, st
 
 using TranslateBlocks = std::size_t (*)(char*, std::size_t, std::size_t&, bool&) noexcept;
 const TranslateBlocks translate_blocks = __builtin_cpu_supports("avx2") ? translate_blocks_avx2 : translate_blocks_sse2;
+
+// The marks of the whole 64-byte blocks of `bytes`; returns how many
+// words were written.
+std::size_t mark_blocks_sse2(const char* bytes, std::size_t size, char byte, std::uint64_t* marks) noexcept {
+    const __m128i wanted = _mm_set1_epi8(byte);
+    std::size_t word = 0;
+    for (; word * 64 + 64 <= size; ++word) {
+        const char* at = bytes + word * 64;
+        marks[word] = detail::matches16(detail::load16(at), wanted) |
+                      std::uint64_t{detail::matches16(detail::load16(at + 16), wanted)} << 16 |
+                      std::uint64_t{detail::matches16(detail::load16(at + 32), wanted)} << 32 |
+                      std::uint64_t{detail::matches16(detail::load16(at + 48), wanted)} << 48;
+    }
+    return word;
+}
+
+__attribute__((target("avx2"))) std::size_t mark_blocks_avx2(const char* bytes, std::size_t size, char byte,
+                                                             std::uint64_t* marks) noexcept {
+    const __m256i wanted = _mm256_set1_epi8(byte);
+    const auto matches = [&wanted](const char* at) __attribute__((target("avx2"))) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, wanted)))};
+    };
+    std::size_t word = 0;
+    for (; word * 64 + 64 <= size; ++word) {
+        const char* at = bytes + word * 64;
+        marks[word] = matches(at) | matches(at + 32) << 32;
+    }
+    return word;
+}
+
+using MarkBlocks = std::size_t (*)(const char*, std::size_t, char, std::uint64_t*) noexcept;
+const MarkBlocks mark_blocks = __builtin_cpu_supports("avx2") ? mark_blocks_avx2 : mark_blocks_sse2;
 #endif
 
 }  // namespace
@@ -164,6 +197,20 @@ DosInput translate_dos_input(std::span<char> bytes) noexcept {
 #endif
     if (!translate_bytes(data, i, size, kept)) return {kept, true};
     return {kept, false};
+}
+
+void mark_byte(std::string_view bytes, char byte, std::span<std::uint64_t> marks) noexcept {
+    std::size_t word = 0;
+#if PLATFORM_SCAN_SSE2
+    word = mark_blocks(bytes.data(), bytes.size(), byte, marks.data());
+#endif
+    for (; word * 64 < bytes.size(); ++word) {
+        std::uint64_t bits = 0;
+        const std::size_t size = std::min<std::size_t>(64, bytes.size() - word * 64);
+        for (std::size_t k = 0; k < size; ++k)
+            if (bytes[word * 64 + k] == byte) bits |= std::uint64_t{1} << k;
+        marks[word] = bits;
+    }
 }
 
 Expanded expand_line_feeds(std::string_view text, std::span<char> out) noexcept {

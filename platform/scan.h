@@ -86,56 +86,39 @@ inline void copy_bytes(char* to, const char* from, std::size_t size) noexcept {
 
 // Bytes a stream buffer keeps readable after its data, so that a block
 // loop may load a whole block that runs past the end.
-inline constexpr std::size_t SCAN_SLACK = 64;
+inline constexpr std::size_t SCAN_SLACK = 128;
 
-// Finds the first `byte` in `from` and copies the bytes before it, at most
-// `room` of them, to `to`, in one pass. `from` must be followed by
-// SCAN_SLACK readable bytes (it lies in a stream buffer). Bytes of `to`
-// past the copy, but below `room`, may be overwritten. Returns the index of
-// `byte`, or from.size() when there is none.
-[[nodiscard]] inline std::size_t copy_until_byte(std::string_view from, char byte, char* to,
-                                                 std::size_t room) noexcept {
+// Spans up to LINE_BLOCK bytes, most lines of text, are copied as one
+// block of that size: no branch on the length, which varies from one line
+// to the next.
+inline constexpr std::size_t LINE_BLOCK = 128;
+static_assert(LINE_BLOCK <= SCAN_SLACK);
+template <std::size_t size>
+inline void copy_block(char* to, const char* from) noexcept {
 #if PLATFORM_SCAN_SSE2
-    // The first 128 bytes, which hold most lines whole, with one branch;
-    // then 64 bytes a round. Blocks are stored whole while `room` allows.
-    const __m128i wanted = _mm_set1_epi8(byte);
-    const auto hits64 = [&](const char* at) {
-        return detail::matches16(detail::load16(at), wanted) |
-               std::uint64_t{detail::matches16(detail::load16(at + 16), wanted)} << 16 |
-               std::uint64_t{detail::matches16(detail::load16(at + 32), wanted)} << 32 |
-               std::uint64_t{detail::matches16(detail::load16(at + 48), wanted)} << 48;
-    };
-    const auto store64 = [&](std::size_t i) {
-        for (std::size_t k = 0; k < 64; k += 16) detail::store16(to + i + k, detail::load16(from.data() + i + k));
-    };
-    if (from.size() >= 128 && room >= 128) {
-        const std::uint64_t low = hits64(from.data());
-        const std::uint64_t high = hits64(from.data() + 64);
-        store64(0);
-        store64(64);
-        if ((low | high) != 0)
-            return low != 0 ? static_cast<std::size_t>(__builtin_ctzll(low)) : 64 + static_cast<std::size_t>(__builtin_ctzll(high));
-    }
-    for (std::size_t i = from.size() >= 128 && room >= 128 ? 128 : 0; i < from.size(); i += 64) {
-        const char* at = from.data() + i;
-        std::uint64_t hits = hits64(at);
-        const std::size_t valid = from.size() - i;
-        if (valid < 64) hits &= (std::uint64_t{1} << valid) - 1;
-        const std::size_t end = hits != 0 ? i + static_cast<std::size_t>(__builtin_ctzll(hits)) : std::min(i + 64, from.size());
-        if (i + 64 <= room) {
-            store64(i);
-        } else if (i < room) {
-            copy_bytes(to + i, at, std::min(end, room) - i);
-        }
-        if (hits != 0) return end;
-    }
-    return from.size();
+    static_assert(size % 16 == 0);
+    for (std::size_t i = 0; i < size; i += 16) detail::store16(to + i, detail::load16(from + i));
 #else
-    const std::size_t end = find_byte(from, byte);
-    copy_bytes(to, from.data(), std::min(end, room));
-    return end;
+    std::memcpy(to, from, size);
 #endif
 }
+
+// Copies the first `size` bytes of `from` to `to`, and no more than
+// `room`. `from` must have LINE_BLOCK readable bytes, and bytes of `to`
+// below `room` past the copy may be overwritten.
+inline void copy_line_text(char* to, const char* from, std::size_t size, std::size_t room) noexcept {
+    if (size <= LINE_BLOCK && room >= LINE_BLOCK) {
+        copy_block<LINE_BLOCK>(to, from);
+    } else {
+        copy_bytes(to, from, std::min(size, room));
+    }
+}
+
+// Sets bit i % 64 of marks[i / 64] when bytes[i] is `byte`, and clears it
+// when not, for whole words up to bytes.size() (the bits past it are
+// clear). `bytes` must be followed by SCAN_SLACK readable bytes, and
+// `marks` must have room for (bytes.size() + 63) / 64 words.
+void mark_byte(std::string_view bytes, char byte, std::span<std::uint64_t> marks) noexcept;
 
 // Copies `from` to `to` up to, not including, the first `delimiter`, with
 // every line feed written as CR LF when `expand` is set, in one pass, and

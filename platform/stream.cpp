@@ -78,12 +78,28 @@ void InputStream::open(int fd, OutputStream* tie, ReadFunction read) {
     error_ = 0;
     pos_ = 0;
     end_ = 0;
+    marked_ = false;
     read_ = read ? std::move(read) : ReadFunction(::read);
+}
+
+void InputStream::mark_line_feeds() {
+    mark_byte({buffer_.data(), end_}, '\n', line_feeds_);
+    const std::size_t words = (end_ + 63) / 64;
+    line_feeds_[words] = 0;
+    line_feeds_[words + 1] = 0;
+    marked_ = true;
+}
+
+std::size_t InputStream::far_line_feed(std::size_t word) const noexcept {
+    for (; word * 64 < end_; ++word)
+        if (line_feeds_[word] != 0) return word * 64 + static_cast<std::size_t>(std::countr_zero(line_feeds_[word]));
+    return end_;
 }
 
 bool InputStream::refill() {
     pos_ = 0;
     end_ = 0;
+    marked_ = false;
     while (!ended_) {
         if (tie_ != nullptr && tie_->interactive()) tie_->flush();
         const ssize_t n = read_(fd_, buffer_.data(), BUFFER_SIZE);
@@ -154,7 +170,7 @@ LineRead read_line(std::span<char> line) {
             complete = next == '\n' || next == END_OF_INPUT;
             break;
         }
-        const InputStream::Run run = in.take_some_before('\n', line.data() + length, room - length);
+        const InputStream::Run run = in.take_line_part(line.data() + length, room - length);
         length += run.bytes.size();
         any = any || !run.bytes.empty();
         if (length == room) continue;  // full

@@ -8,7 +8,9 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <cstddef>
@@ -74,6 +76,20 @@ public:
             put('\n');
         }
     }
+    // The first `length` bytes of `line`, which hold no line feed, then a
+    // line feed. The rest of `line` may be read.
+    void put_line(std::span<const char> line, std::size_t length) {
+        assert(length <= line.size());
+        constexpr std::string_view END = DOS_TEXT_MODE ? "\r\n" : "\n";
+        if (length <= LINE_BLOCK && line.size() >= LINE_BLOCK && BUFFER_SIZE - length_ >= LINE_BLOCK + END.size() &&
+            !interactive_) {
+            copy_block<LINE_BLOCK>(buffer_.data() + length_, line.data());
+            std::memcpy(buffer_.data() + length_ + length, END.data(), END.size());
+            length_ += length + END.size();
+        } else {
+            put_line(std::string_view(line.data(), length));
+        }
+    }
     void flush();
 
     [[nodiscard]] bool interactive() const noexcept { return interactive_; }
@@ -128,22 +144,27 @@ public:
         return {bytes.substr(0, length), length < bytes.size()};
     }
 
-    // Takes the run before `delimiter` and copies at most `room` of its
-    // bytes to `to` on the way. Bytes of `to` below `room` past the copy may
-    // be overwritten.
-    [[nodiscard]] Run take_run_before(char delimiter, char* to, std::size_t room) {
+    // Takes the run before the next line feed and copies at most `room`
+    // of its bytes to `to` on the way. Bytes of `to` below `room` past the
+    // copy may be overwritten.
+    [[nodiscard]] Run take_line_run(char* to, std::size_t room) {
         const std::string_view bytes = buffered();
-        const std::size_t length = copy_until_byte(bytes, delimiter, to, room);
+        if (bytes.empty()) return {bytes, false};
+        const std::size_t length = line_run_length();
+        copy_line_text(to, bytes.data(), length, room);
         pos_ += length;
         return {bytes.substr(0, length), length < bytes.size()};
     }
     // The same, but takes and copies no more than `most` bytes; the rest of
     // the run stays in the stream.
-    [[nodiscard]] Run take_some_before(char delimiter, char* to, std::size_t most) {
+    [[nodiscard]] Run take_line_part(char* to, std::size_t most) {
         const std::string_view bytes = buffered();
-        const std::size_t length = copy_until_byte(bytes.substr(0, most), delimiter, to, most);
+        if (bytes.empty()) return {bytes, false};
+        const std::size_t run = line_run_length();
+        const std::size_t length = std::min(run, most);
+        copy_line_text(to, bytes.data(), length, most);
         pos_ += length;
-        return {bytes.substr(0, length), length < bytes.size() && bytes[length] == delimiter};
+        return {bytes.substr(0, length), length == run && run < bytes.size()};
     }
     void consume(std::size_t size) noexcept { pos_ += size; }
 
@@ -153,6 +174,35 @@ public:
 private:
     bool refill();
     Char get_after_refill();
+
+    // The line feeds of the buffer are marked once, at the first line run
+    // asked of it, a bit per byte; the next one is then a few bit
+    // operations away, which does not wait for the bytes to be loaded and
+    // compared, as a search from the read position would.
+    void mark_line_feeds();
+    // The marks of the 64 bytes from `at` on.
+    [[nodiscard]] std::uint64_t marks_at(std::size_t at) const noexcept {
+        const std::size_t word = at / 64;
+        const std::size_t shift = at % 64;
+        // The high word moves up by 64 - shift, in two steps so that none is 64.
+        return line_feeds_[word] >> shift | (line_feeds_[word + 1] << 1) << (63 - shift);
+    }
+    [[nodiscard]] std::size_t far_line_feed(std::size_t word) const noexcept;
+    // Bytes from the read position, which is before the end of the buffer,
+    // to the next line feed, or to the end of the buffer.
+    [[nodiscard]] std::size_t line_run_length() {
+        if (!marked_) mark_line_feeds();
+        // Most lines end within 126 bytes, and their end is found there
+        // without a branch, which the varying lengths of lines would defeat:
+        // the lowest mark in the 63 bytes from the read position, and then
+        // in the 63 after them. A stop bit above each makes 63 mean none.
+        constexpr std::uint64_t STOP = std::uint64_t{1} << 63;
+        const auto first = static_cast<std::size_t>(std::countr_zero(marks_at(pos_) | STOP));
+        const auto second = static_cast<std::size_t>(std::countr_zero(marks_at(pos_ + 63) | STOP));
+        std::size_t length = first + ((first + 1) >> 6) * second;
+        if (length == 126) length = far_line_feed((pos_ + 126) / 64) - pos_;
+        return length;
+    }
 
     int fd_ = -1;
     OutputStream* tie_ = nullptr;
@@ -164,6 +214,10 @@ private:
     // Read into the first BUFFER_SIZE bytes; the slack after them is only
     // ever loaded, by the block loops of the scanning module.
     alignas(64) std::array<char, BUFFER_SIZE + SCAN_SLACK> buffer_;
+    bool marked_ = false;
+    // A word for each 64 bytes, and two more, always clear, for the look
+    // past the end.
+    alignas(64) std::array<std::uint64_t, (BUFFER_SIZE + 63) / 64 + 2> line_feeds_;
 };
 
 // The process's standard input and output.
@@ -186,6 +240,12 @@ inline void put_text(std::string_view text) { standard_output_stream.put_text(te
 
 // Writes `text`, which holds no line feed, and then a line feed.
 inline void put_line(std::string_view text) { standard_output_stream.put_line(text); }
+// Writes the first `length` bytes of `line`, which hold no line feed, and
+// then a line feed. The rest of `line` may be read: a short line goes out
+// in one block copy.
+inline void put_line(std::span<const char> line, std::size_t length) {
+    standard_output_stream.put_line(line, length);
+}
 
 // Reads the rest of the current line into `line`, at most line.size() - 1
 // characters, NUL-terminated. The line feed is consumed, not stored.

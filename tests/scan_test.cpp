@@ -49,17 +49,33 @@ TEST(Scan, TranslateDosInputMatchesTheRule) {
     }
 }
 
-TEST(Scan, CopyUntilByteMatchesTheRule) {
+TEST(Scan, MarkByteMatchesTheRule) {
     std::uint64_t state = 11;
     for (int round = 0; round < 3000; ++round) {
-        const std::string input = random_bytes(state, next(state) % 300, "\n", 10);
-        const std::size_t room = next(state) % 320;
-        const std::vector<char> source = padded(input);
-        std::string out(room, '.');
-        const std::size_t end = platform::copy_until_byte({source.data(), input.size()}, '\n', out.data(), room);
-        ASSERT_EQ(input.find('\n') == std::string::npos ? input.size() : input.find('\n'), end);
-        const std::size_t copied = std::min(end, room);
-        EXPECT_EQ(input.substr(0, copied), out.substr(0, copied));
+        const std::string input = random_bytes(state, next(state) % 300, "\n", round % 2 == 0 ? 10 : 200);
+        // The slack holds the byte looked for: bits past the end must stay clear.
+        std::vector<char> source(input.begin(), input.end());
+        source.resize(input.size() + platform::SCAN_SLACK, '\n');
+        std::vector<std::uint64_t> marks((input.size() + 63) / 64, ~std::uint64_t{0});
+        platform::mark_byte({source.data(), input.size()}, '\n', marks);
+        for (std::size_t i = 0; i < marks.size() * 64; ++i) {
+            const bool marked = (marks[i / 64] >> (i % 64) & 1) != 0;
+            ASSERT_EQ(i < input.size() && input[i] == '\n', marked) << "at " << i << " of " << input.size();
+        }
+    }
+}
+
+TEST(Scan, CopyLineTextCopiesTheTextAndStaysInItsRoom) {
+    const std::vector<char> source = padded(std::string(300, 'x'));
+    for (const std::size_t size : {0UL, 1UL, 15UL, 16UL, 17UL, 127UL, 128UL, 129UL, 300UL}) {
+        for (const std::size_t room : {0UL, 1UL, 16UL, 127UL, 128UL, 200UL, 300UL}) {
+            // A guard zone after `room` shows any write past it.
+            std::string out(room + 64, '.');
+            platform::copy_line_text(out.data(), source.data(), size, room);
+            const std::size_t copied = std::min(size, room);
+            EXPECT_EQ(std::string(copied, 'x'), out.substr(0, copied)) << size << " into " << room;
+            EXPECT_EQ(std::string(64, '.'), out.substr(room)) << size << " into " << room;
+        }
     }
 }
 

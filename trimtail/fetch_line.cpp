@@ -31,7 +31,7 @@ std::int16_t fetch_line(std::span<char> line, std::int16_t limit) {
     // buffered run at a time: store while read < limit - 2, count them all.
     for (;;) {
         const std::size_t room = read < limit - 2 ? static_cast<std::size_t>(limit - 2 - read) : 0;
-        const platform::InputStream::Run run = in.take_run_before('\n', line.data() + stored, room);
+        const platform::InputStream::Run run = in.take_line_run(line.data() + stored, room);
         stored = static_cast<std::int16_t>(stored + static_cast<std::int16_t>(std::min(run.bytes.size(), room)));
         read = saturating_add(read, run.bytes.size());
         if (run.delimited || run.bytes.empty()) break;

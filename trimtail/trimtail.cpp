@@ -29,7 +29,7 @@ namespace {
 }  // namespace
 
 std::int16_t main_routine() {
-    std::array<char, LINE_BUFFER_SIZE> line;
+    std::array<char, LINE_BUFFER_SIZE> line{};
     for (;;) {
         const std::int16_t length = fetch_line(line, LINE_BUFFER_SIZE);
         if (length <= 0) return length;
@@ -46,7 +46,7 @@ std::int16_t main_routine() {
         }
         // The line is written up to the line feed just put there rather than
         // up to its first NUL, so NUL bytes in the text are kept.
-        if (p > 0) platform::put_line({line.data(), static_cast<std::size_t>(p - 1)});
+        if (p > 0) platform::put_line(line, static_cast<std::size_t>(p - 1));
     }
 }
 
