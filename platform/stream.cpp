@@ -172,11 +172,9 @@ LineRead read_line(std::span<char> line) {
         }
         const InputStream::Run run = in.take_line_part(line.data() + length, room - length);
         length += run.bytes.size();
-        any = any || !run.bytes.empty();
-        if (length == room) continue;  // full
+        any = any || !run.bytes.empty() || run.delimited;
+        // The line feed was taken with the run, or the input is over.
         if (run.delimited || run.bytes.empty()) {
-            const bool line_feed = in.get() == '\n';  // or END_OF_INPUT
-            any = any || line_feed;
             complete = true;
             break;
         }

@@ -134,7 +134,7 @@ public:
     // reach the end of the buffer, and more may follow.
     struct Run {
         std::string_view bytes;
-        bool delimited;  // `delimiter` comes right after the bytes
+        bool delimited = false;  // `delimiter` comes right after the bytes
     };
 
     // The run before `delimiter`; nothing is taken until consume().
@@ -144,27 +144,30 @@ public:
         return {bytes.substr(0, length), length < bytes.size()};
     }
 
-    // Takes the run before the next line feed and copies at most `room`
-    // of its bytes to `to` on the way. Bytes of `to` below `room` past the
-    // copy may be overwritten.
+    // Takes the run before the next line feed, and the line feed too when
+    // it comes in the buffer (the run is then delimited), and copies at most
+    // `room` of the run's bytes to `to` on the way. Bytes of `to` below
+    // `room` past the copy may be overwritten.
     [[nodiscard]] Run take_line_run(char* to, std::size_t room) {
         const std::string_view bytes = buffered();
         if (bytes.empty()) return {bytes, false};
         const std::size_t length = line_run_length();
         copy_line_text(to, bytes.data(), length, room);
-        pos_ += length;
-        return {bytes.substr(0, length), length < bytes.size()};
+        const bool delimited = length < bytes.size();
+        pos_ += length + (delimited ? 1 : 0);
+        return {bytes.substr(0, length), delimited};
     }
     // The same, but takes and copies no more than `most` bytes; the rest of
-    // the run stays in the stream.
+    // the run stays in the stream, and so does its line feed.
     [[nodiscard]] Run take_line_part(char* to, std::size_t most) {
         const std::string_view bytes = buffered();
         if (bytes.empty()) return {bytes, false};
         const std::size_t run = line_run_length();
         const std::size_t length = std::min(run, most);
         copy_line_text(to, bytes.data(), length, most);
-        pos_ += length;
-        return {bytes.substr(0, length), length == run && run < bytes.size()};
+        const bool delimited = length == run && run < bytes.size();
+        pos_ += length + (delimited ? 1 : 0);
+        return {bytes.substr(0, length), delimited};
     }
     void consume(std::size_t size) noexcept { pos_ += size; }
 

@@ -29,14 +29,16 @@ std::int16_t fetch_line(std::span<char> line, std::int16_t limit) {
 
     // Steps 2 to 5 for every character before the line feed, taken a
     // buffered run at a time: store while read < limit - 2, count them all.
-    for (;;) {
+    platform::InputStream::Run run;
+    do {
         const std::size_t room = read < limit - 2 ? static_cast<std::size_t>(limit - 2 - read) : 0;
-        const platform::InputStream::Run run = in.take_line_run(line.data() + stored, room);
+        run = in.take_line_run(line.data() + stored, room);
         stored = static_cast<std::int16_t>(stored + static_cast<std::int16_t>(std::min(run.bytes.size(), room)));
         read = saturating_add(read, run.bytes.size());
-        if (run.delimited || run.bytes.empty()) break;
-    }
-    const platform::Char c = in.get();  // the line feed or END_OF_INPUT
+    } while (!run.delimited && !run.bytes.empty());
+    // The line feed is taken with the run that it ends; without one, the
+    // input is over.
+    const platform::Char c = run.delimited ? '\n' : END_OF_INPUT;
 
     if (c == '\n') {
         line[static_cast<std::size_t>(stored)] = '\n';
