@@ -179,9 +179,8 @@ private:
     Char get_after_refill();
 
     // The line feeds of the buffer are marked once, at the first line run
-    // asked of it, a bit per byte; the next one is then a few bit
-    // operations away, which does not wait for the bytes to be loaded and
-    // compared, as a search from the read position would.
+    // asked of it, a bit per byte and 64 bytes a compare; the end of each
+    // line is then a few bit operations away rather than a search.
     void mark_line_feeds();
     // The marks of the 64 bytes from `at` on.
     [[nodiscard]] std::uint64_t marks_at(std::size_t at) const noexcept {
