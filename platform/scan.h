@@ -136,15 +136,19 @@ template <bool expand>
     std::size_t taken = 0;
     std::size_t filled = 0;
 #if PLATFORM_SCAN_SSE2
-    // 64 bytes a round while both sides have that much.
+    // 64 bytes a round while `from` has that much and `to` room for the
+    // round's stores (its 64 bytes, each grown by a CR, and a block store
+    // overshooting the last).
     const __m128i wanted = _mm_set1_epi8(delimiter);
     const __m128i feed = _mm_set1_epi8('\n');
-    const auto stops16 = [&](__m128i block) {
-        const __m128i hit = expand ? _mm_or_si128(_mm_cmpeq_epi8(block, wanted), _mm_cmpeq_epi8(block, feed))
-                                   : _mm_cmpeq_epi8(block, wanted);
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit)));
+    const auto mask64 = [](__m128i a, __m128i b, __m128i c, __m128i d, __m128i byte) {
+        return detail::matches16(a, byte) | std::uint64_t{detail::matches16(b, byte)} << 16 |
+               std::uint64_t{detail::matches16(c, byte)} << 32 | std::uint64_t{detail::matches16(d, byte)} << 48;
     };
-    while (from.size() - taken >= 64 && room - filled >= 64 + 2) {
+    const auto copy64 = [](char* out, const char* in) {
+        for (std::size_t k = 0; k < 64; k += 16) detail::store16(out + k, detail::load16(in + k));
+    };
+    while (from.size() - taken >= 64 && room - filled >= 192) {
         const char* at = from.data() + taken;
         const __m128i a = detail::load16(at);
         const __m128i b = detail::load16(at + 16);
@@ -154,19 +158,29 @@ template <bool expand>
         detail::store16(to + filled + 16, b);
         detail::store16(to + filled + 32, c);
         detail::store16(to + filled + 48, d);
-        const std::uint64_t stops = stops16(a) | stops16(b) << 16 | stops16(c) << 32 | stops16(d) << 48;
-        if (stops == 0) {
+        const std::uint64_t delimiters = mask64(a, b, c, d, wanted);
+        const std::uint64_t feeds = expand ? mask64(a, b, c, d, feed) : 0;
+        if ((delimiters | feeds) == 0) {
             taken += 64;
             filled += 64;
             continue;
         }
-        const auto run = static_cast<std::size_t>(__builtin_ctzll(stops));
-        taken += run;
-        filled += run;
-        if (from[taken] == delimiter) return {taken, filled};
-        to[filled++] = '\r';  // a line feed
-        to[filled++] = '\n';
-        ++taken;
+        // Every line feed before the first delimiter gets its CR, and the
+        // rest of the block moves one byte further on, from the input again:
+        // no new search after each line feed.
+        std::uint64_t pending = feeds & ((delimiters & (0 - delimiters)) - 1);
+        std::size_t grown = 0;
+        while (pending != 0) {
+            const auto at_feed = static_cast<std::size_t>(__builtin_ctzll(pending));
+            pending &= pending - 1;
+            to[filled + at_feed + grown] = '\r';
+            ++grown;
+            copy64(to + filled + at_feed + grown, at + at_feed);
+        }
+        const std::size_t span = delimiters != 0 ? static_cast<std::size_t>(__builtin_ctzll(delimiters)) : 64;
+        taken += span;
+        filled += span + grown;
+        if (delimiters != 0) return {taken, filled};
     }
 #endif
     while (taken < from.size() && room - filled >= COPY_RESERVE) {
