@@ -116,8 +116,8 @@ inline void copy_line_text(char* to, const char* from, std::size_t size, std::si
 
 // Sets bit i % 64 of marks[i / 64] when bytes[i] is `byte`, and clears it
 // when not, for whole words up to bytes.size() (the bits past it are
-// clear). `bytes` must be followed by SCAN_SLACK readable bytes, and
-// `marks` must have room for (bytes.size() + 63) / 64 words.
+// clear). Only the bytes of `bytes` are read; `marks` must have room for
+// (bytes.size() + 63) / 64 words.
 void mark_byte(std::string_view bytes, char byte, std::span<std::uint64_t> marks) noexcept;
 
 // Copies `from` to `to` up to, not including, the first `delimiter`, with
