@@ -20,7 +20,7 @@ std::int16_t main_routine() {
         // Shorter lines leave nothing to write but the line feed.
         const std::size_t lead = column < LEAD_COLUMNS ? LEAD_COLUMNS - column : 0;
         const std::size_t skip = std::min(lead, got.length);
-        const std::span<const char> text = std::span<const char>(line).subspan(skip);
+        const std::span<const char> text = got.text.subspan(skip);
         if (got.complete) {
             platform::put_line(text, got.length - skip);
             column = 0;

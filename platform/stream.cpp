@@ -79,6 +79,7 @@ void InputStream::open(int fd, OutputStream* tie, ReadFunction read) {
     pos_ = 0;
     end_ = 0;
     marked_ = false;
+    feeds_at_ = NO_POSITION;
     read_ = read ? std::move(read) : ReadFunction(::read);
 }
 
@@ -90,9 +91,27 @@ void InputStream::mark_line_feeds() {
     marked_ = true;
 }
 
-std::size_t InputStream::far_line_feed(std::size_t word) const noexcept {
-    for (; word * 64 < end_; ++word)
-        if (line_feeds_[word] != 0) return word * 64 + static_cast<std::size_t>(std::countr_zero(line_feeds_[word]));
+void InputStream::sync_line_feeds() {
+    if (!marked_) mark_line_feeds();
+    word_ = pos_ / 64;
+    feeds_ = line_feeds_[word_] & (~std::uint64_t{0} << (pos_ % 64));
+    feeds_at_ = pos_;
+}
+
+// The first line feed at or after word `word`, for a line that runs past
+// the kept marks and the word after them.
+std::size_t InputStream::far_line_feed(std::size_t word) {
+    for (; word * 64 < end_; ++word) {
+        const std::uint64_t marks = line_feeds_[word];
+        if (marks != 0) {
+            const std::size_t feed = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
+            feeds_ = marks & (marks - 1);
+            word_ = word;
+            feeds_at_ = feed + 1;
+            return feed;
+        }
+    }
+    feeds_at_ = NO_POSITION;
     return end_;
 }
 
@@ -100,6 +119,7 @@ bool InputStream::refill() {
     pos_ = 0;
     end_ = 0;
     marked_ = false;
+    feeds_at_ = NO_POSITION;
     while (!ended_) {
         if (tie_ != nullptr && tie_->interactive()) tie_->flush();
         const ssize_t n = read_(fd_, buffer_.data(), BUFFER_SIZE);
@@ -156,7 +176,7 @@ void open_standard_streams(int input_fd, int output_fd, ReadFunction read, Write
     standard_input_stream.open(input_fd, &standard_output_stream, std::move(read));
 }
 
-LineRead read_line(std::span<char> line) {
+LineRead read_line_in_parts(std::span<char> line) {
     InputStream& in = standard_input_stream;
     const std::size_t room = line.size() - 1;
     std::size_t length = 0;
@@ -180,7 +200,7 @@ LineRead read_line(std::span<char> line) {
         }
     }
     line[length] = '\0';
-    return {any && in.error() == 0, length, complete};
+    return {any && in.error() == 0, line, length, complete};
 }
 
 void copy_until(char delimiter) {

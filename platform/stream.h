@@ -171,6 +171,19 @@ public:
     }
     void consume(std::size_t size) noexcept { pos_ += size; }
 
+    // The rest of the current line, when its line feed is in the buffer and
+    // it has at most `most` bytes before it: taken with its line feed, and
+    // left where it lies, valid until the next read. Otherwise nothing is
+    // taken, and the run is not delimited.
+    [[nodiscard]] Run take_whole_line(std::size_t most) {
+        if (pos_ == end_) return {};
+        const std::size_t length = line_run_length();
+        if (length > most || length == end_ - pos_) return {};
+        const Run run{{buffer_.data() + pos_, length}, true};
+        pos_ += length + 1;
+        return run;
+    }
+
     // errno of the failed read that ended the input, or 0.
     [[nodiscard]] int error() const noexcept { return error_; }
 
@@ -179,32 +192,37 @@ private:
     Char get_after_refill();
 
     // The line feeds of the buffer are marked once, at the first line run
-    // asked of it, a bit per byte and 64 bytes a compare; the end of each
-    // line is then a few bit operations away rather than a search.
+    // asked of it, a bit per byte and 64 bytes a compare. The marks of the
+    // current word that are not yet passed are kept, so that the end of
+    // the next line is the lowest of them, or else the lowest of the next
+    // word's. That work depends only on the line before, on which marks
+    // are left, and not on the read position, a load and a search away.
     void mark_line_feeds();
-    // The marks of the 64 bytes from `at` on.
-    [[nodiscard]] std::uint64_t marks_at(std::size_t at) const noexcept {
-        const std::size_t word = at / 64;
-        const std::size_t shift = at % 64;
-        // The high word moves up by 64 - shift, in two steps so that none is 64.
-        return line_feeds_[word] >> shift | (line_feeds_[word + 1] << 1) << (63 - shift);
+    // Points the kept marks at the read position, after a read that took
+    // part of a line, and at the first look into a buffer.
+    void sync_line_feeds();
+    [[nodiscard]] std::size_t far_line_feed(std::size_t word);
+    // Index of the next line feed from the read position, which is before
+    // the end of the buffer, or the end of the buffer when none comes. The
+    // marks kept are then those after it.
+    [[nodiscard]] std::size_t next_line_feed() {
+        if (feeds_at_ != pos_) sync_line_feeds();
+        std::uint64_t marks = feeds_;
+        std::size_t word = word_;
+        if (marks == 0) {
+            ++word;
+            marks = line_feeds_[word];
+            if (marks == 0) return far_line_feed(word + 1);
+        }
+        const std::size_t feed = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
+        feeds_ = marks & (marks - 1);
+        word_ = word;
+        feeds_at_ = feed + 1;
+        return feed;
     }
-    [[nodiscard]] std::size_t far_line_feed(std::size_t word) const noexcept;
     // Bytes from the read position, which is before the end of the buffer,
     // to the next line feed, or to the end of the buffer.
-    [[nodiscard]] std::size_t line_run_length() {
-        if (!marked_) mark_line_feeds();
-        // Most lines end within 126 bytes, and their end is found there
-        // without a branch, which the varying lengths of lines would defeat:
-        // the lowest mark in the 63 bytes from the read position, and then
-        // in the 63 after them. A stop bit above each makes 63 mean none.
-        constexpr std::uint64_t STOP = std::uint64_t{1} << 63;
-        const auto first = static_cast<std::size_t>(std::countr_zero(marks_at(pos_) | STOP));
-        const auto second = static_cast<std::size_t>(std::countr_zero(marks_at(pos_ + 63) | STOP));
-        std::size_t length = first + ((first + 1) >> 6) * second;
-        if (length == 126) length = far_line_feed((pos_ + 126) / 64) - pos_;
-        return length;
-    }
+    [[nodiscard]] std::size_t line_run_length() { return next_line_feed() - pos_; }
 
     int fd_ = -1;
     OutputStream* tie_ = nullptr;
@@ -220,6 +238,13 @@ private:
     // A word for each 64 bytes, and two more, always clear, for the look
     // past the end.
     alignas(64) std::array<std::uint64_t, (BUFFER_SIZE + 63) / 64 + 2> line_feeds_;
+    // The marks of line_feeds_[word_] from feeds_at_ on. They hold while
+    // feeds_at_ is the read position; a read that moves it otherwise, or a
+    // refill, leaves them to be found again.
+    static constexpr std::size_t NO_POSITION = ~std::size_t{0};
+    std::size_t feeds_at_ = NO_POSITION;
+    std::size_t word_ = 0;
+    std::uint64_t feeds_ = 0;
 };
 
 // The process's standard input and output.
@@ -249,14 +274,28 @@ inline void put_line(std::span<const char> line, std::size_t length) {
     standard_output_stream.put_line(line, length);
 }
 
-// Reads the rest of the current line into `line`, at most line.size() - 1
-// characters, NUL-terminated. The line feed is consumed, not stored.
+// Reads the rest of the current line, at most line.size() - 1 characters;
+// the line feed is consumed, not stored. A line that lies whole in the
+// input buffer is read where it lies, with no copy; any other, or the piece
+// of it that fits, is gathered into `line` and NUL-terminated there.
 struct LineRead {
-    bool yielded;        // false: input ended before any character, or a read failed
-    std::size_t length;  // characters stored
-    bool complete;       // the line is over: its line feed or the input's end came
+    bool yielded;  // false: input ended before any character, or a read failed
+    // Where the characters are: the first `length` bytes of `text`, which
+    // may all be read. It lies in `line` or in the input buffer, and holds
+    // until the next read.
+    std::span<const char> text;
+    std::size_t length;
+    bool complete;  // the line is over: its line feed or the input's end came
 };
-[[nodiscard]] LineRead read_line(std::span<char> line);
+[[nodiscard]] LineRead read_line_in_parts(std::span<char> line);
+[[nodiscard]] inline LineRead read_line(std::span<char> line) {
+    assert(!line.empty());
+    const InputStream::Run whole = standard_input_stream.take_whole_line(line.size() - 1);
+    if (!whole.delimited) return read_line_in_parts(line);
+    // The buffer's slack follows its last line feed, so block copies may
+    // read that far past the text.
+    return {true, {whole.bytes.data(), whole.bytes.size() + SCAN_SLACK}, whole.bytes.size(), true};
+}
 
 // Copies input to output up to, not including, the next `delimiter`.
 void copy_until(char delimiter);

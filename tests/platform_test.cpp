@@ -206,31 +206,70 @@ TEST(Buffering, TerminalGetsEachLineAndEverythingBeforeARead) {
 }
 
 // read_line is the line input cutlead uses; its long-line pieces and the
-// exact fill are where an fgets-like routine goes wrong.
+// exact fill are where an fgets-like routine goes wrong. Whole reads give
+// lines that lie in the buffer, read where they lie; 3-byte reads give
+// lines that cross refills, gathered in `line`.
 TEST(ReadLine, PiecesAndEnds) {
-    std::array<char, 5> line;  // four characters and the NUL
-    MemoryStreams streams("abcd\nabcdefg\n\nxy", {{3}});
-    struct Expected {
-        bool yielded;
-        std::string text;
-        bool complete;
+    for (const std::vector<test::IoStep>& reads : {std::vector<test::IoStep>{}, {{3}}}) {
+        SCOPED_TRACE(reads.empty() ? "whole reads" : "3-byte reads");
+        std::array<char, 5> line;  // four characters and the NUL
+        MemoryStreams streams("abcd\nabcdefg\n\nxy", reads);
+        struct Expected {
+            bool yielded;
+            std::string text;
+            bool complete;
+        };
+        const Expected expected[] = {
+            {true, "abcd", true},    // an exact fill still takes its line feed
+            {true, "abcd", false},   // a longer line comes in pieces
+            {true, "efg", true},
+            {true, "", true},        // the empty line
+            {true, "xy", true},      // the last line, without a line feed
+            {false, "", false},      // then nothing more
+            {false, "", false},
+        };
+        for (const Expected& want : expected) {
+            const platform::LineRead got = platform::read_line(line);
+            EXPECT_EQ(want.yielded, got.yielded);
+            if (!want.yielded) continue;
+            ASSERT_LE(got.length, got.text.size());
+            EXPECT_EQ(want.text, std::string(got.text.data(), got.length));
+            if (got.text.data() == line.data()) {
+                EXPECT_EQ('\0', line[got.length]);
+            }
+            EXPECT_EQ(want.complete, got.complete);
+        }
+    }
+}
+
+// The line runs keep the marks of the line feeds still ahead; a read of
+// another kind in between moves the read position under them, and the
+// next run must start from there, not from where the marks left off.
+TEST(LineRuns, FollowOtherReadsInBetween) {
+    const std::string far(150, 'x');  // ends two words past its start
+    MemoryStreams streams("ab\ncd\nef\n" + far + "\ngh\nij", {});
+    platform::InputStream& in = platform::standard_input_stream;
+    char to[256];
+    struct Step {
+        char kind;  // 'r' take_line_run, 'p' take_line_part(1), 'g' get
+        std::string bytes;
+        bool delimited;
     };
-    const Expected expected[] = {
-        {true, "abcd", true},    // an exact fill still takes its line feed
-        {true, "abcd", false},   // a longer line comes in pieces
-        {true, "efg", true},
-        {true, "", true},        // the empty line
-        {true, "xy", true},      // the last line, without a line feed
-        {false, "", false},      // then nothing more
-        {false, "", false},
+    const Step steps[] = {
+        {'p', "a", false}, {'r', "b", true},  {'g', "c", false}, {'r', "d", true}, {'r', "ef", true},
+        {'r', far, true},  {'g', "g", false}, {'g', "h", false}, {'g', "\n", false},
+        {'r', "ij", false}, {'r', "", false},
     };
-    for (const Expected& want : expected) {
-        const platform::LineRead got = platform::read_line(line);
-        EXPECT_EQ(want.yielded, got.yielded);
-        if (!want.yielded) continue;
-        EXPECT_EQ(want.text, std::string(line.data(), got.length));
-        EXPECT_EQ('\0', line[got.length]);
-        EXPECT_EQ(want.complete, got.complete);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(1, step.kind) + " " + step.bytes.substr(0, 8));
+        if (step.kind == 'g') {
+            EXPECT_EQ(static_cast<unsigned char>(step.bytes[0]), in.get());
+            continue;
+        }
+        const platform::InputStream::Run run =
+            step.kind == 'r' ? in.take_line_run(to, sizeof to - platform::LINE_BLOCK) : in.take_line_part(to, 1);
+        EXPECT_EQ(step.bytes, std::string(run.bytes));
+        EXPECT_EQ(step.delimited, run.delimited);
     }
 }
 
