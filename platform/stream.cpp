@@ -80,6 +80,7 @@ void InputStream::open(int fd, OutputStream* tie, ReadFunction read) {
     end_ = 0;
     marked_ = false;
     feeds_at_ = NO_POSITION;
+    far_from_ = NO_POSITION;
     read_ = read ? std::move(read) : ReadFunction(::read);
 }
 
@@ -99,20 +100,29 @@ void InputStream::sync_line_feeds() {
 }
 
 // The first line feed at or after word `word`, for a line that runs past
-// the kept marks and the word after them.
+// the kept marks and the word after them. A long line is taken in pieces,
+// and each asks again from where it stops; between the start of the last
+// search and the line feed it found, the answer is that line feed again.
 std::size_t InputStream::far_line_feed(std::size_t word) {
-    for (; word * 64 < end_; ++word) {
-        const std::uint64_t marks = line_feeds_[word];
-        if (marks != 0) {
-            const std::size_t feed = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
-            feeds_ = marks & (marks - 1);
-            word_ = word;
-            feeds_at_ = feed + 1;
-            return feed;
+    if (word < far_from_ || word * 64 > far_feed_) {
+        far_from_ = word;
+        far_feed_ = end_;
+        for (; word * 64 < end_; ++word) {
+            if (line_feeds_[word] != 0) {
+                far_feed_ = word * 64 + static_cast<std::size_t>(std::countr_zero(line_feeds_[word]));
+                break;
+            }
         }
     }
-    feeds_at_ = NO_POSITION;
-    return end_;
+    if (far_feed_ == end_) {
+        feeds_at_ = NO_POSITION;
+        return end_;
+    }
+    word_ = far_feed_ / 64;
+    // The marks above the line feed found.
+    feeds_ = line_feeds_[word_] & ~((std::uint64_t{2} << (far_feed_ % 64)) - 1);
+    feeds_at_ = far_feed_ + 1;
+    return far_feed_;
 }
 
 bool InputStream::refill() {
@@ -120,6 +130,7 @@ bool InputStream::refill() {
     end_ = 0;
     marked_ = false;
     feeds_at_ = NO_POSITION;
+    far_from_ = NO_POSITION;
     while (!ended_) {
         if (tie_ != nullptr && tie_->interactive()) tie_->flush();
         const ssize_t n = read_(fd_, buffer_.data(), BUFFER_SIZE);
@@ -176,7 +187,7 @@ void open_standard_streams(int input_fd, int output_fd, ReadFunction read, Write
     standard_input_stream.open(input_fd, &standard_output_stream, std::move(read));
 }
 
-LineRead read_line_in_parts(std::span<char> line) {
+Gathered gather_line(std::span<char> line) {
     InputStream& in = standard_input_stream;
     const std::size_t room = line.size() - 1;
     std::size_t length = 0;
@@ -200,7 +211,7 @@ LineRead read_line_in_parts(std::span<char> line) {
         }
     }
     line[length] = '\0';
-    return {any && in.error() == 0, line, length, complete};
+    return {length, any && in.error() == 0, complete};
 }
 
 void copy_until(char delimiter) {

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -183,6 +184,21 @@ public:
         pos_ += length + 1;
         return run;
     }
+    // The next `most` bytes of the current line, or all of it when it is
+    // shorter, left where they lie as take_whole_line leaves them, with the
+    // line feed when it ends them (the run is then delimited). They are
+    // taken only when the byte after them is in the buffer too; otherwise
+    // what follows must be read before it is known.
+    [[nodiscard]] std::optional<Run> take_line_view(std::size_t most) {
+        if (pos_ == end_) return std::nullopt;
+        const std::size_t run = line_run_length();
+        const std::size_t length = std::min(run, most);
+        if (length == end_ - pos_) return std::nullopt;
+        const bool delimited = length == run;
+        const Run view{{buffer_.data() + pos_, length}, delimited};
+        pos_ += length + (delimited ? 1 : 0);
+        return view;
+    }
 
     // errno of the failed read that ended the input, or 0.
     [[nodiscard]] int error() const noexcept { return error_; }
@@ -245,6 +261,10 @@ private:
     std::size_t feeds_at_ = NO_POSITION;
     std::size_t word_ = 0;
     std::uint64_t feeds_ = 0;
+    // The last far search: from word far_from_, it found far_feed_ (end_
+    // for none).
+    std::size_t far_from_ = NO_POSITION;
+    std::size_t far_feed_ = 0;
 };
 
 // The process's standard input and output.
@@ -275,9 +295,9 @@ inline void put_line(std::span<const char> line, std::size_t length) {
 }
 
 // Reads the rest of the current line, at most line.size() - 1 characters;
-// the line feed is consumed, not stored. A line that lies whole in the
-// input buffer is read where it lies, with no copy; any other, or the piece
-// of it that fits, is gathered into `line` and NUL-terminated there.
+// the line feed is consumed, not stored. What lies in the input buffer,
+// with the byte after it, is read where it lies, with no copy; a line that
+// crosses a refill is gathered into `line` and NUL-terminated there.
 struct LineRead {
     bool yielded;  // false: input ended before any character, or a read failed
     // Where the characters are: the first `length` bytes of `text`, which
@@ -287,14 +307,29 @@ struct LineRead {
     std::size_t length;
     bool complete;  // the line is over: its line feed or the input's end came
 };
-[[nodiscard]] LineRead read_line_in_parts(std::span<char> line);
+// Gathers into `line` what read_line cannot leave where it lies: returns
+// how many characters it stored there (NUL-terminated), whether a line came
+// and whether it is over.
+struct Gathered {
+    std::size_t length;
+    bool yielded;
+    bool complete;
+};
+[[nodiscard]] Gathered gather_line(std::span<char> line);
 [[nodiscard]] inline LineRead read_line(std::span<char> line) {
-    assert(!line.empty());
-    const InputStream::Run whole = standard_input_stream.take_whole_line(line.size() - 1);
-    if (!whole.delimited) return read_line_in_parts(line);
-    // The buffer's slack follows its last line feed, so block copies may
-    // read that far past the text.
-    return {true, {whole.bytes.data(), whole.bytes.size() + SCAN_SLACK}, whole.bytes.size(), true};
+    assert(line.size() >= 2);
+    InputStream& in = standard_input_stream;
+    const std::size_t room = line.size() - 1;
+    // The buffer's slack follows the byte after a view, so block copies may
+    // read that far past its text.
+    const InputStream::Run whole = in.take_whole_line(room);
+    if (whole.delimited) return {true, {whole.bytes.data(), whole.bytes.size() + SCAN_SLACK}, whole.bytes.size(), true};
+    // A piece of a long line.
+    if (const std::optional<InputStream::Run> view = in.take_line_view(room)) {
+        return {true, {view->bytes.data(), view->bytes.size() + SCAN_SLACK}, view->bytes.size(), view->delimited};
+    }
+    const Gathered gathered = gather_line(line);
+    return {gathered.yielded, line, gathered.length, gathered.complete};
 }
 
 // Copies input to output up to, not including, the next `delimiter`.
