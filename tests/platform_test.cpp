@@ -247,7 +247,10 @@ TEST(ReadLine, PiecesAndEnds) {
 // next run must start from there, not from where the marks left off.
 TEST(LineRuns, FollowOtherReadsInBetween) {
     const std::string far(150, 'x');  // ends two words past its start
-    MemoryStreams streams("ab\ncd\nef\n" + far + "\ngh\nij", {});
+    const std::string input = "ab\ncd\nef\n" + far + "\ngh\nij";
+    // The steps expect every run to reach its line feed in one buffer.
+    if (platform::BUFFER_SIZE < input.size()) GTEST_SKIP() << "buffer smaller than the input";
+    MemoryStreams streams(input, {});
     platform::InputStream& in = platform::standard_input_stream;
     char to[256];
     struct Step {
