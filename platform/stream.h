@@ -209,10 +209,10 @@ private:
 
     // The line feeds of the buffer are marked once, at the first line run
     // asked of it, a bit per byte and 64 bytes a compare. The marks of the
-    // current word that are not yet passed are kept, so that the end of
-    // the next line is the lowest of them, or else the lowest of the next
-    // word's. That work depends only on the line before, on which marks
-    // are left, and not on the read position, a load and a search away.
+    // current word not yet passed are kept, so that the end of the next
+    // line is the lowest of them, or else the lowest of the next word's: a
+    // few bit operations on what the line before left, with no look from
+    // the read position, which would first have to be loaded.
     void mark_line_feeds();
     // Points the kept marks at the read position, after a read that took
     // part of a line, and at the first look into a buffer.
@@ -300,9 +300,9 @@ inline void put_line(std::span<const char> line, std::size_t length) {
 // crosses a refill is gathered into `line` and NUL-terminated there.
 struct LineRead {
     bool yielded;  // false: input ended before any character, or a read failed
-    // Where the characters are: the first `length` bytes of `text`, which
-    // may all be read. It lies in `line` or in the input buffer, and holds
-    // until the next read.
+    // The characters are the first `length` bytes of `text`; all of `text`
+    // may be read, so that block copies can run past the line. It lies in
+    // `line` or in the input buffer, and holds until the next read.
     std::span<const char> text;
     std::size_t length;
     bool complete;  // the line is over: its line feed or the input's end came
