@@ -184,20 +184,13 @@ public:
         pos_ += length + 1;
         return run;
     }
-    // The next `most` bytes of the current line, or all of it when it is
-    // shorter, left where they lie as take_whole_line leaves them, with the
-    // line feed when it ends them (the run is then delimited). They are
-    // taken only when the byte after them is in the buffer too; otherwise
-    // what follows must be read before it is known.
-    [[nodiscard]] std::optional<Run> take_line_view(std::size_t most) {
-        if (pos_ == end_) return std::nullopt;
-        const std::size_t run = line_run_length();
-        const std::size_t length = std::min(run, most);
-        if (length == end_ - pos_) return std::nullopt;
-        const bool delimited = length == run;
-        const Run view{{buffer_.data() + pos_, length}, delimited};
-        pos_ += length + (delimited ? 1 : 0);
-        return view;
+    // The next `most` bytes of a line that runs on past them in the buffer:
+    // taken, and left where they lie as take_whole_line leaves them.
+    [[nodiscard]] std::optional<std::string_view> take_line_piece(std::size_t most) {
+        if (pos_ == end_ || line_run_length() <= most) return std::nullopt;
+        const std::string_view piece(buffer_.data() + pos_, most);
+        pos_ += most;
+        return piece;
     }
 
     // errno of the failed read that ended the input, or 0.
@@ -295,9 +288,10 @@ inline void put_line(std::span<const char> line, std::size_t length) {
 }
 
 // Reads the rest of the current line, at most line.size() - 1 characters;
-// the line feed is consumed, not stored. What lies in the input buffer,
-// with the byte after it, is read where it lies, with no copy; a line that
-// crosses a refill is gathered into `line` and NUL-terminated there.
+// the line feed is consumed, not stored. A line that lies whole in the
+// input buffer, or a piece of a longer one with more after it there, is
+// read where it lies, with no copy; the rest, lines that cross a refill,
+// is gathered into `line` and NUL-terminated there.
 struct LineRead {
     bool yielded;  // false: input ended before any character, or a read failed
     // The characters are the first `length` bytes of `text`; all of `text`
@@ -324,9 +318,8 @@ struct Gathered {
     // read that far past its text.
     const InputStream::Run whole = in.take_whole_line(room);
     if (whole.delimited) return {true, {whole.bytes.data(), whole.bytes.size() + SCAN_SLACK}, whole.bytes.size(), true};
-    // A piece of a long line.
-    if (const std::optional<InputStream::Run> view = in.take_line_view(room)) {
-        return {true, {view->bytes.data(), view->bytes.size() + SCAN_SLACK}, view->bytes.size(), view->delimited};
+    if (const std::optional<std::string_view> piece = in.take_line_piece(room)) {
+        return {true, {piece->data(), piece->size() + SCAN_SLACK}, piece->size(), false};
     }
     const Gathered gathered = gather_line(line);
     return {gathered.yielded, line, gathered.length, gathered.complete};

@@ -15,16 +15,17 @@ std::uint64_t next(std::uint64_t& state) {
     return state >> 33;
 }
 
-// Text with lines around the 17 and 998 limits, around the 63, 126 and 128
-// bytes where the stream's line search and block copies change their way,
-// blanks, slashes and stars, CR, NUL, byte 255, and a rare Ctrl-Z.
+// Text with lines around the 17 and 998 limits and twice that (a line in
+// three pieces for cutlead), around the 63, 126 and 128 bytes where the
+// stream's line search and block copies change their way, blanks, slashes
+// and stars, CR, NUL, byte 255, and a rare Ctrl-Z.
 std::string random_input(std::uint64_t& state) {
     static constexpr char ALPHABET[] = {'a', 'b', ' ', '\t', '/', '*', '\r', '\0', '\xff', '\f', 'x', '/', '*', ' '};
     std::string input;
     const std::uint64_t lines = next(state) % 12;
     for (std::uint64_t line = 0; line < lines; ++line) {
         const std::uint64_t shape = next(state) % 8;
-        const std::uint64_t length = shape == 0   ? 990 + next(state) % 20
+        const std::uint64_t length = shape == 0   ? (next(state) % 4 == 0 ? 1990 : 990) + next(state) % 20
                                      : shape == 1 ? 15 + next(state) % 5
                                      : shape == 2 ? 55 + next(state) % 90
                                                   : next(state) % 60;
