@@ -247,21 +247,24 @@ TEST(ReadLine, PiecesAndEnds) {
 // next run must start from there, not from where the marks left off.
 TEST(LineRuns, FollowOtherReadsInBetween) {
     const std::string far(150, 'x');  // ends two words past its start
-    const std::string input = "ab\ncd\nef\n" + far + "\ngh\nij";
+    const std::string longer(230, 'y');  // taken in pieces, each far from its end
+    const std::string input = "ab\ncd\nef\n" + far + "\ngh\n" + longer + "\nij";
     // The steps expect every run to reach its line feed in one buffer.
     if (platform::BUFFER_SIZE < input.size()) GTEST_SKIP() << "buffer smaller than the input";
     MemoryStreams streams(input, {});
     platform::InputStream& in = platform::standard_input_stream;
     char to[256];
     struct Step {
-        char kind;  // 'r' take_line_run, 'p' take_line_part(1), 'g' get
+        char kind;  // 'r' take_line_run, 'p' take_line_part of bytes.size(), 'g' get
         std::string bytes;
         bool delimited;
     };
+    const std::string piece = longer.substr(0, 70);
     const Step steps[] = {
-        {'p', "a", false}, {'r', "b", true},  {'g', "c", false}, {'r', "d", true}, {'r', "ef", true},
-        {'r', far, true},  {'g', "g", false}, {'g', "h", false}, {'g', "\n", false},
-        {'r', "ij", false}, {'r', "", false},
+        {'p', "a", false},   {'r', "b", true},     {'g', "c", false},    {'r', "d", true},
+        {'r', "ef", true},   {'r', far, true},     {'g', "g", false},    {'g', "h", false},
+        {'g', "\n", false},  {'p', piece, false},  {'p', piece, false},  {'p', piece, false},
+        {'r', longer.substr(210), true}, {'r', "ij", false}, {'r', "", false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string(1, step.kind) + " " + step.bytes.substr(0, 8));
@@ -269,8 +272,9 @@ TEST(LineRuns, FollowOtherReadsInBetween) {
             EXPECT_EQ(static_cast<unsigned char>(step.bytes[0]), in.get());
             continue;
         }
-        const platform::InputStream::Run run =
-            step.kind == 'r' ? in.take_line_run(to, sizeof to - platform::LINE_BLOCK) : in.take_line_part(to, 1);
+        const platform::InputStream::Run run = step.kind == 'r'
+                                                   ? in.take_line_run(to, sizeof to - platform::LINE_BLOCK)
+                                                   : in.take_line_part(to, step.bytes.size());
         EXPECT_EQ(step.bytes, std::string(run.bytes));
         EXPECT_EQ(step.delimited, run.delimited);
     }
