@@ -68,10 +68,13 @@ public:
     void put_line(std::string_view text) {
         assert(text.find('\n') == std::string_view::npos);
         constexpr std::string_view END = DOS_TEXT_MODE ? "\r\n" : "\n";
-        if (BUFFER_SIZE - length_ >= text.size() + END.size() && !interactive_) {
-            copy_bytes(buffer_.data() + length_, text.data(), text.size());
-            std::memcpy(buffer_.data() + length_ + text.size(), END.data(), END.size());
-            length_ += text.size() + END.size();
+        // The fill level is kept in a local: the copy's stores could, for
+        // all the compiler knows, change length_, which it would load again.
+        const std::size_t at = length_;
+        if (BUFFER_SIZE - at >= text.size() + END.size() && !interactive_) {
+            copy_bytes(buffer_.data() + at, text.data(), text.size());
+            std::memcpy(buffer_.data() + at + text.size(), END.data(), END.size());
+            length_ = at + text.size() + END.size();
         } else {
             put_text(text);
             put('\n');
@@ -82,11 +85,12 @@ public:
     void put_line(std::span<const char> line, std::size_t length) {
         assert(length <= line.size());
         constexpr std::string_view END = DOS_TEXT_MODE ? "\r\n" : "\n";
-        if (length <= LINE_BLOCK && line.size() >= LINE_BLOCK && BUFFER_SIZE - length_ >= LINE_BLOCK + END.size() &&
+        const std::size_t at = length_;
+        if (length <= LINE_BLOCK && line.size() >= LINE_BLOCK && BUFFER_SIZE - at >= LINE_BLOCK + END.size() &&
             !interactive_) {
-            copy_block<LINE_BLOCK>(buffer_.data() + length_, line.data());
-            std::memcpy(buffer_.data() + length_ + length, END.data(), END.size());
-            length_ += length + END.size();
+            copy_block<LINE_BLOCK>(buffer_.data() + at, line.data());
+            std::memcpy(buffer_.data() + at + length, END.data(), END.size());
+            length_ = at + length + END.size();
         } else {
             put_line(std::string_view(line.data(), length));
         }
