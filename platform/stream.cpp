@@ -133,6 +133,13 @@ bool InputStream::refill() {
     far_from_ = NO_POSITION;
     while (!ended_) {
         if (tie_ != nullptr && tie_->interactive()) tie_->flush();
+        // Output that can no longer be written ends the input too: reading
+        // on would only throw the results away, and an endless input would
+        // never let the run end and report.
+        if (tie_ != nullptr && tie_->error() != 0) {
+            ended_ = true;
+            break;
+        }
         const ssize_t n = read_(fd_, buffer_.data(), BUFFER_SIZE);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -211,7 +218,9 @@ Gathered gather_line(std::span<char> line) {
         }
     }
     line[length] = '\0';
-    return {length, any && in.error() == 0, complete};
+    // A read error ends the line as the end of input would: what was read
+    // of it is still a line.
+    return {length, any, complete};
 }
 
 void copy_until(char delimiter) {

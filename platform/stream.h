@@ -2,8 +2,9 @@
 // and write(2), with DOS text-mode translation. Input drops every carriage
 // return and ends at the first Ctrl-Z; output writes every line feed as
 // CR LF. Once input has ended it stays ended. A failed read ends the input
-// like its end; a failed write drops the output from then on. Either is
-// remembered, so that the run can end with status 1 and a diagnostic.
+// like its end; a failed write drops the output from then on, and ends the
+// input at its next refill. Either is remembered, so that the run can end
+// with status 1 and a diagnostic.
 #pragma once
 
 #include <sys/types.h>
@@ -118,7 +119,8 @@ private:
 class InputStream {
 public:
     // `tie` is flushed before a read when it is interactive, so that a
-    // prompt or an answer shows before the program waits.
+    // prompt or an answer shows before the program waits. Once a write to
+    // it has failed, the input ends.
     void open(int fd, OutputStream* tie, ReadFunction read = {});
 
     [[nodiscard]] Char get() {
@@ -297,7 +299,7 @@ inline void put_line(std::span<const char> line, std::size_t length) {
 // read where it lies, with no copy; the rest, lines that cross a refill,
 // is gathered into `line` and NUL-terminated there.
 struct LineRead {
-    bool yielded;  // false: input ended before any character, or a read failed
+    bool yielded;  // false: input ended (or a read failed) before any character
     // The characters are the first `length` bytes of `text`; all of `text`
     // may be read, so that block copies can run past the line. It lies in
     // `line` or in the input buffer, and holds until the next read.

@@ -280,10 +280,14 @@ TEST(LineRuns, FollowOtherReadsInBetween) {
     }
 }
 
-TEST(ReadLine, ReadErrorYieldsNoLine) {
+TEST(ReadLine, ReadErrorEndsTheLineAsTheEndOfInputWould) {
     std::array<char, 100> line;
     MemoryStreams streams("whole\npart", {{8}, fail_with(EIO)});
     EXPECT_TRUE(platform::read_line(line).yielded);
+    const platform::LineRead part = platform::read_line(line);
+    EXPECT_TRUE(part.yielded);
+    EXPECT_TRUE(part.complete);
+    EXPECT_EQ("pa", std::string_view(part.text.data(), part.length));
     EXPECT_FALSE(platform::read_line(line).yielded);
     EXPECT_EQ(1, streams.finish(0));
 }

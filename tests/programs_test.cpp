@@ -141,27 +141,6 @@ TEST(Cutlead, Table) {
     });
 }
 
-TEST(Cutlead, ReadErrorMidLineWritesNothingMoreOfIt) {
-    const std::string lead = "0123456789abcdefg";
-    struct Case {
-        const char* name;
-        std::string input;
-        std::size_t good_bytes;  // read before the error
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"short_line", lead + "whole\n" + lead + "part", lead.size() + 8, "whole\n"},
-        {"long_line_after_its_first_piece", repeat(2000, 'x') + "\n", 1500, repeat(982, 'x')},
-    };
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.name);
-        test::MemoryStreams streams(row.input);
-        streams.fail_reads_after(row.good_bytes, EIO);
-        EXPECT_EQ(1, streams.finish(cutlead::main_routine()));
-        EXPECT_BYTES_EQ(test::text_mode_output(row.expected), streams.output());
-    }
-}
-
 TEST(Uncomment, Table) {
     check_table(UNCOMMENT, {
         {"empty_input_empty_output", "", ""},
@@ -232,14 +211,13 @@ TEST(IoFaults, ReadErrorKeepsTheOutputBeforeItForEveryProgram) {
     const std::string input = "0123456789abcdefgh  \n  /* a */ b/\n0123456789abcdefghijk mid-line";
     const std::size_t good = input.size() - 5;  // the error strikes in the last line
     const std::string before = input.substr(0, good);
-    const std::string complete_lines = input.substr(0, input.rfind('\n', good) + 1);
     struct Case {
         Program program;
         std::string expected;
     };
     const Case cases[] = {
         {TRIMTAIL, model::trimtail(before)},    // the part read is a line
-        {CUTLEAD, model::cutlead(complete_lines)},  // the partial line is not written
+        {CUTLEAD, model::cutlead(before)},      // the partial line is written, ended
         {UNCOMMENT, model::uncomment(before)},
     };
     for (const Case& row : cases) {
@@ -251,6 +229,108 @@ TEST(IoFaults, ReadErrorKeepsTheOutputBeforeItForEveryProgram) {
         EXPECT_EQ(1, status);
         EXPECT_EQ(std::string(row.program.name) + ": read error: Input/output error\n", diagnostics.text());
         EXPECT_BYTES_EQ(row.expected, streams.output());
+    }
+}
+
+// A read error ends the run just as the end of input would there: the
+// same bytes come out, only the status differs.
+TEST(IoFaults, ReadErrorWritesWhatTheEndOfInputWould) {
+    const std::string lead = "0123456789abcdefg";  // 17 characters
+    struct Case {
+        const char* name;
+        Program program;
+        std::string input;  // the bytes read before the error
+    };
+    const Case cases[] = {
+        {"trimtail_mid_line", TRIMTAIL, "ab  \ncd \t"},
+        {"trimtail_after_a_line_feed", TRIMTAIL, "ab  \n"},
+        {"trimtail_inside_a_long_line", TRIMTAIL, repeat(1500, 'x')},
+        {"cutlead_mid_line", CUTLEAD, lead + "whole\n" + lead + "part"},
+        {"cutlead_mid_line_in_the_cut_columns", CUTLEAD, lead + "whole\nabc"},
+        {"cutlead_after_a_line_feed", CUTLEAD, lead + "whole\n"},
+        {"cutlead_long_line_after_its_first_piece", CUTLEAD, repeat(1500, 'x')},
+        {"cutlead_long_line_after_two_pieces", CUTLEAD, lead + "\n" + repeat(2500, 'y')},
+        {"uncomment_inside_a_comment", UNCOMMENT, "a/* b"},
+        {"uncomment_after_a_slash", UNCOMMENT, "a/"},
+        {"uncomment_in_text", UNCOMMENT, "a/**/bc"},
+    };
+    for (const Case& row : cases) {
+        for (const std::size_t read_size : {std::size_t{3}, std::size_t{1} << 20}) {
+            SCOPED_TRACE(std::string(row.name) + ", reads of " + std::to_string(read_size));
+            std::string at_end;
+            {
+                test::MemoryStreams streams(row.input, {{read_size}});
+                EXPECT_EQ(0, streams.finish(row.program.main_routine()));
+                at_end = streams.output();
+            }
+            // More input lies past the error, which must never be seen.
+            test::MemoryStreams streams(row.input + "\nnever read\n", {{read_size}});
+            streams.fail_reads_after(row.input.size(), EIO);
+            CapturedStderr diagnostics;
+            EXPECT_EQ(1, platform::finish(row.program.name, row.program.main_routine()));
+            EXPECT_EQ(std::string(row.program.name) + ": read error: Input/output error\n", diagnostics.text());
+            EXPECT_BYTES_EQ(at_end, streams.output());
+        }
+    }
+}
+
+// A write that fails ends the input at once, so that a run over an input
+// that never ends still ends, and reports.
+TEST(IoFaults, FailedWriteEndsAnEndlessInput) {
+    struct Case {
+        const char* name;
+        Program program;
+        std::string input;  // repeated without end
+        int error;
+        const char* diagnostic;
+    };
+    const Case cases[] = {
+        {"trimtail", TRIMTAIL, "a line of text  \n\n", ENOSPC, "write error: No space left on device\n"},
+        {"cutlead", CUTLEAD, "0123456789abcdefghij tail\n", ENOSPC, "write error: No space left on device\n"},
+        {"cutlead_one_endless_line", CUTLEAD, repeat(997, 'z'), EPIPE, "write error: Broken pipe\n"},
+        {"uncomment", UNCOMMENT, "x /* c */ y\n", EIO, "write error: Input/output error\n"},
+    };
+    constexpr std::size_t WRITTEN_BEFORE_FAILURE = 300000;
+    for (const Case& row : cases) {
+        for (const std::size_t read_size : {std::size_t{7}, std::size_t{1} << 20}) {
+            SCOPED_TRACE(std::string(row.name) + ", reads of " + std::to_string(read_size));
+            test::MemoryStreams streams(row.input, {{read_size}});
+            streams.repeat_input_forever();
+            streams.fail_writes_after(WRITTEN_BEFORE_FAILURE, row.error);
+            CapturedStderr diagnostics;
+            EXPECT_EQ(1, platform::finish(row.program.name, row.program.main_routine()));
+            EXPECT_EQ(std::string(row.program.name) + ": " + row.diagnostic, diagnostics.text());
+            // What was written before the failure stays as it was.
+            EXPECT_EQ(WRITTEN_BEFORE_FAILURE, streams.output().size());
+            ASSERT_TRUE(streams.read_at_write_failure().has_value());
+            EXPECT_LT(streams.bytes_read(), test::MemoryStreams::ENDLESS_INPUT_CAP);
+            // At most what was already buffered is read past the failure.
+            EXPECT_LE(streams.bytes_read() - *streams.read_at_write_failure(), platform::BUFFER_SIZE);
+        }
+    }
+}
+
+// The same end to end, as `yes | program > /dev/full` and, with SIGPIPE
+// ignored, `yes | program | head -c 1`.
+TEST(IoFaults, EndlessProducerIntoADeadOutput) {
+    const struct {
+        const char* name;
+        test::Setup setup;
+        const char* diagnostic;
+    } cases[] = {
+        {"dev_full", {.input = test::Input::Endless, .output = test::Output::DevFull},
+         "write error: No space left on device\n"},
+        {"reader_gone_sigpipe_ignored",
+         {.input = test::Input::Endless, .output = test::Output::PipeReadThenClose, .ignore_sigpipe = true},
+         "write error: Broken pipe\n"},
+    };
+    for (const Program& program : {TRIMTAIL, CUTLEAD, UNCOMMENT}) {
+        for (const auto& row : cases) {
+            SCOPED_TRACE(std::string(program.name) + " / " + row.name);
+            const test::Result run = test::run_program(program.path, "0123456789abcdefghij /* c */ y\n", row.setup);
+            EXPECT_EQ(1, run.status);
+            EXPECT_EQ(std::string(program.name) + ": " + row.diagnostic, run.error);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -32,11 +33,16 @@ struct ChildPlan {
 };
 
 // Only async-signal-safe calls from here on: this runs between fork and exec.
-[[noreturn]] void start_child(const ChildPlan& plan, const Setup& setup, int pipe_read_end, int pipe_write_end) {
+[[noreturn]] void start_child(const ChildPlan& plan, const Setup& setup, int pipe_read_end, int pipe_write_end,
+                              const int (&input_pipe)[2]) {
     // Everything is opened before anything is closed, so that no file
     // lands on a descriptor that is meant to stay closed.
     int in = -1;
     if (setup.input == Input::File) in = ::open(plan.in.c_str(), O_RDONLY);
+    if (setup.input == Input::Endless) {
+        in = input_pipe[0];
+        ::close(input_pipe[1]);
+    }
     if (setup.input == Input::Directory) in = ::open(plan.dir.c_str(), O_RDONLY | O_DIRECTORY);
     int out = -1;
     if (setup.output == Output::File) out = ::open(plan.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -54,8 +60,22 @@ struct ChildPlan {
     for (const int fd : {in, out, err})
         if (fd > STDERR_FILENO) ::close(fd);
     ::signal(SIGPIPE, setup.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    ::alarm(RUN_TIME_LIMIT_SECONDS);
     ::execv(plan.argv[0], plan.argv.data());
     ::_exit(127);
+}
+
+// Writes `input` to `fd` again and again until the reader goes away.
+[[noreturn]] void produce_forever(int fd, const std::string& input) {
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::string chunk = [&input] {
+        std::string bytes;
+        while (bytes.size() < 65536) bytes += input;
+        return bytes;
+    }();
+    for (;;) {
+        if (::write(fd, chunk.data(), chunk.size()) < 0 && errno != EINTR) ::_exit(0);
+    }
 }
 
 }  // namespace
@@ -77,10 +97,26 @@ Result run_program(const std::string& path, const std::string& input, const Setu
         ::close(pipe_ends[0]);  // nobody will ever read
         pipe_ends[0] = -1;
     }
+    int input_pipe[2] = {-1, -1};
+    pid_t producer = -1;
+    if (setup.input == Input::Endless) {
+        if (input.empty()) throw std::invalid_argument("an endless input needs bytes to repeat");
+        if (::pipe(input_pipe) != 0) throw std::runtime_error("pipe failed");
+        producer = ::fork();
+        if (producer < 0) throw std::runtime_error("fork failed");
+        if (producer == 0) {
+            ::close(input_pipe[0]);
+            for (const int fd : pipe_ends)
+                if (fd >= 0) ::close(fd);
+            produce_forever(input_pipe[1], input);
+        }
+    }
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) start_child(plan, setup, pipe_ends[0], pipe_ends[1]);
+    if (child == 0) start_child(plan, setup, pipe_ends[0], pipe_ends[1], input_pipe);
     if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
+    for (const int fd : input_pipe)
+        if (fd >= 0) ::close(fd);
     if (setup.output == Output::PipeReadThenClose) {
         char taken[4096];
         (void)!::read(pipe_ends[0], taken, sizeof taken);
@@ -89,6 +125,11 @@ Result run_program(const std::string& path, const std::string& input, const Setu
 
     int wait_status = 0;
     while (::waitpid(child, &wait_status, 0) < 0) {
+    }
+    // The producer ends once the program has closed its end of the pipe.
+    if (producer > 0) {
+        while (::waitpid(producer, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
     Result result;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);

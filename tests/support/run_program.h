@@ -6,7 +6,9 @@
 
 namespace test {
 
-enum class Input { File, Directory, Closed };
+// Endless: a pipe whose writer sends the input again and again, as `yes`
+// would, until the program stops reading.
+enum class Input { File, Directory, Closed, Endless };
 // PipeReadThenClose: a pipe whose reader takes a little and then goes away.
 enum class Output { File, DevFull, Closed, PipeNoReader, PipeReadThenClose };
 
@@ -16,6 +18,10 @@ struct Setup {
     bool ignore_sigpipe = false;
     std::vector<std::string> arguments = {};
 };
+
+// A program run is ended by SIGALRM (status 128 + 14) after this long, so
+// that one that would never stop fails its test instead of hanging it.
+inline constexpr unsigned RUN_TIME_LIMIT_SECONDS = 20;
 
 struct Result {
     std::string output;
