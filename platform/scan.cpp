@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/scan_kernels.h"
+
 namespace platform {
 
 namespace {
@@ -146,20 +148,13 @@ __attribute__((target("avx2"))) std::size_t translate_blocks_avx2(char* data, st
     return i;
 }
 
-using TranslateBlocks = std::size_t (*)(char*, std::size_t, std::size_t&, bool&) noexcept;
-const TranslateBlocks translate_blocks = __builtin_cpu_supports("avx2") ? translate_blocks_avx2 : translate_blocks_sse2;
-
 // The marks of the whole 64-byte blocks of `bytes`; returns how many
 // words were written.
 std::size_t mark_blocks_sse2(const char* bytes, std::size_t size, char byte, std::uint64_t* marks) noexcept {
     const __m128i wanted = _mm_set1_epi8(byte);
     std::size_t word = 0;
     for (; word * 64 + 64 <= size; ++word) {
-        const char* at = bytes + word * 64;
-        marks[word] = detail::matches16(detail::load16(at), wanted) |
-                      std::uint64_t{detail::matches16(detail::load16(at + 16), wanted)} << 16 |
-                      std::uint64_t{detail::matches16(detail::load16(at + 32), wanted)} << 32 |
-                      std::uint64_t{detail::matches16(detail::load16(at + 48), wanted)} << 48;
+        marks[word] = detail::matches64(bytes + word * 64, wanted);
     }
     return word;
 }
@@ -179,31 +174,56 @@ __attribute__((target("avx2"))) std::size_t mark_blocks_avx2(const char* bytes, 
     return word;
 }
 
-using MarkBlocks = std::size_t (*)(const char*, std::size_t, char, std::uint64_t*) noexcept;
-const MarkBlocks mark_blocks = __builtin_cpu_supports("avx2") ? mark_blocks_avx2 : mark_blocks_sse2;
 #endif
 
+// The reference: no block loop at all.
+std::size_t no_blocks(char*, std::size_t, std::size_t&, bool&) noexcept { return 0; }
+std::size_t no_mark_blocks(const char*, std::size_t, char, std::uint64_t*) noexcept { return 0; }
+bool always() noexcept { return true; }
+
+using scan_kernels::Kernel;
+
+constexpr Kernel KERNELS[] = {
+    {"bytewise", always, no_blocks, no_mark_blocks},
+#if PLATFORM_SCAN_SSE2
+    {"sse2", always, translate_blocks_sse2, mark_blocks_sse2},
+    {"avx2", [] () noexcept { return __builtin_cpu_supports("avx2") != 0; }, translate_blocks_avx2, mark_blocks_avx2},
+#endif
+};
+
+// The last usable form is the best.
+const Kernel* choose_kernel() noexcept {
+    const Kernel* best = &KERNELS[0];
+    for (const Kernel& kernel : KERNELS)
+        if (kernel.usable()) best = &kernel;
+    return best;
+}
+
+const Kernel* active_kernel = choose_kernel();
+
 }  // namespace
+
+namespace scan_kernels {
+
+std::span<const Kernel> all() noexcept { return KERNELS; }
+const Kernel& active() noexcept { return *active_kernel; }
+void use(const Kernel& kernel) noexcept { active_kernel = &kernel; }
+
+}  // namespace scan_kernels
 
 DosInput translate_dos_input(std::span<char> bytes) noexcept {
     char* const data = bytes.data();
     const std::size_t size = bytes.size();
     std::size_t kept = 0;
-    std::size_t i = 0;
-#if PLATFORM_SCAN_SSE2
     bool ctrl_z = false;
-    i = translate_blocks(data, size, kept, ctrl_z);
+    const std::size_t i = active_kernel->translate_blocks(data, size, kept, ctrl_z);
     if (ctrl_z) return {kept, true};
-#endif
     if (!translate_bytes(data, i, size, kept)) return {kept, true};
     return {kept, false};
 }
 
 void mark_byte(std::string_view bytes, char byte, std::span<std::uint64_t> marks) noexcept {
-    std::size_t word = 0;
-#if PLATFORM_SCAN_SSE2
-    word = mark_blocks(bytes.data(), bytes.size(), byte, marks.data());
-#endif
+    std::size_t word = active_kernel->mark_blocks(bytes.data(), bytes.size(), byte, marks.data());
     for (; word * 64 < bytes.size(); ++word) {
         std::uint64_t bits = 0;
         const std::size_t size = std::min<std::size_t>(64, bytes.size() - word * 64);

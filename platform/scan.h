@@ -29,6 +29,14 @@ inline void store16(char* to, __m128i block) noexcept { _mm_storeu_si128(reinter
 [[nodiscard]] inline unsigned matches16(__m128i block, __m128i wanted) noexcept {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
 }
+// The bytes equal to `wanted` in 64 bytes held as four blocks, a bit each.
+[[nodiscard]] inline std::uint64_t matches64(__m128i a, __m128i b, __m128i c, __m128i d, __m128i wanted) noexcept {
+    return matches16(a, wanted) | std::uint64_t{matches16(b, wanted)} << 16 |
+           std::uint64_t{matches16(c, wanted)} << 32 | std::uint64_t{matches16(d, wanted)} << 48;
+}
+[[nodiscard]] inline std::uint64_t matches64(const char* at, __m128i wanted) noexcept {
+    return matches64(load16(at), load16(at + 16), load16(at + 32), load16(at + 48), wanted);
+}
 }  // namespace detail
 #endif
 
@@ -41,11 +49,7 @@ inline void store16(char* to, __m128i block) noexcept { _mm_storeu_si128(reinter
     // Four blocks are tested together, with a single branch.
     const __m128i wanted = _mm_set1_epi8(byte);
     for (int round = 0; round < 4 && start + 64 <= bytes.size(); ++round, start += 64) {
-        const char* at = bytes.data() + start;
-        const std::uint64_t hits = detail::matches16(detail::load16(at), wanted) |
-                                   std::uint64_t{detail::matches16(detail::load16(at + 16), wanted)} << 16 |
-                                   std::uint64_t{detail::matches16(detail::load16(at + 32), wanted)} << 32 |
-                                   std::uint64_t{detail::matches16(detail::load16(at + 48), wanted)} << 48;
+        const std::uint64_t hits = detail::matches64(bytes.data() + start, wanted);
         if (hits != 0) return start + static_cast<std::size_t>(__builtin_ctzll(hits));
     }
 #endif
@@ -141,10 +145,6 @@ template <bool expand>
     // overshooting the last).
     const __m128i wanted = _mm_set1_epi8(delimiter);
     const __m128i feed = _mm_set1_epi8('\n');
-    const auto mask64 = [](__m128i a, __m128i b, __m128i c, __m128i d, __m128i byte) {
-        return detail::matches16(a, byte) | std::uint64_t{detail::matches16(b, byte)} << 16 |
-               std::uint64_t{detail::matches16(c, byte)} << 32 | std::uint64_t{detail::matches16(d, byte)} << 48;
-    };
     const auto copy64 = [](char* out, const char* in) {
         for (std::size_t k = 0; k < 64; k += 16) detail::store16(out + k, detail::load16(in + k));
     };
@@ -158,8 +158,8 @@ template <bool expand>
         detail::store16(to + filled + 16, b);
         detail::store16(to + filled + 32, c);
         detail::store16(to + filled + 48, d);
-        const std::uint64_t delimiters = mask64(a, b, c, d, wanted);
-        const std::uint64_t feeds = expand ? mask64(a, b, c, d, feed) : 0;
+        const std::uint64_t delimiters = detail::matches64(a, b, c, d, wanted);
+        const std::uint64_t feeds = expand ? detail::matches64(a, b, c, d, feed) : 0;
         if ((delimiters | feeds) == 0) {
             taken += 64;
             filled += 64;

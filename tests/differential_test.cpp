@@ -7,6 +7,7 @@
 
 #include "support/bytes.h"
 #include "support/differential.h"
+#include "support/kernels.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ std::string random_input(std::uint64_t& state) {
     return input;
 }
 
-TEST(Differential, EveryProgramMatchesItsModel) {
+using Differential = test::EveryKernel;
+
+TEST_P(Differential, EveryProgramMatchesItsModel) {
     std::uint64_t state = 2026;
     for (const test::Subject* subject : {&test::TRIMTAIL_SUBJECT, &test::CUTLEAD_SUBJECT, &test::UNCOMMENT_SUBJECT}) {
         for (int round = 0; round < 400; ++round) {
@@ -48,5 +51,7 @@ TEST(Differential, EveryProgramMatchesItsModel) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Every, Differential, testing::ValuesIn(test::every_kernel()), test::kernel_name);
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/scan.h"
 #include "support/bytes.h"
+#include "support/kernels.h"
 
 namespace {
 
@@ -33,7 +34,9 @@ std::vector<char> padded(const std::string& bytes) {
     return buffer;
 }
 
-TEST(Scan, TranslateDosInputMatchesTheRule) {
+using ScanKernel = test::EveryKernel;
+
+TEST_P(ScanKernel, TranslateDosInputMatchesTheRule) {
     std::uint64_t state = 7;
     for (int round = 0; round < 3000; ++round) {
         const std::size_t size = next(state) % 700;
@@ -49,7 +52,7 @@ TEST(Scan, TranslateDosInputMatchesTheRule) {
     }
 }
 
-TEST(Scan, MarkByteMatchesTheRule) {
+TEST_P(ScanKernel, MarkByteMatchesTheRule) {
     std::uint64_t state = 11;
     for (int round = 0; round < 3000; ++round) {
         const std::string input = random_bytes(state, next(state) % 300, "\n", round % 2 == 0 ? 10 : 200);
@@ -63,6 +66,15 @@ TEST(Scan, MarkByteMatchesTheRule) {
             ASSERT_EQ(i < input.size() && input[i] == '\n', marked) << "at " << i << " of " << input.size();
         }
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, ScanKernel, testing::ValuesIn(test::every_kernel()), test::kernel_name);
+
+TEST(Scan, TheBestUsableKernelIsChosen) {
+    const platform::scan_kernels::Kernel* best = nullptr;
+    for (const platform::scan_kernels::Kernel& kernel : platform::scan_kernels::all())
+        if (kernel.usable()) best = &kernel;
+    EXPECT_EQ(best->name, platform::scan_kernels::active().name);
 }
 
 TEST(Scan, CopyLineTextCopiesTheTextAndStaysInItsRoom) {
