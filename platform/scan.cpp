@@ -239,6 +239,10 @@ Expanded expand_line_feeds(std::string_view text, std::span<char> out) noexcept 
     while (taken < text.size()) {
         const std::string_view rest = text.substr(taken);
         const std::size_t run = find_byte(rest, LINE_FEED);
+        // Never more is filled than `out` holds. Said outright, it lets GCC
+        // see that a small `out` rules out copy_bytes's wider stores, of
+        // which it would otherwise warn where `out` is a small array.
+        if (filled > out.size()) __builtin_unreachable();
         const std::size_t room = out.size() - filled;
         if (run >= room) {
             copy_bytes(out.data() + filled, rest.data(), room);

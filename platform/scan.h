@@ -56,6 +56,9 @@ inline void store16(char* to, __m128i block) noexcept { _mm_storeu_si128(reinter
     // Further on, glibc's memchr, which picks its AVX2 or EVEX form for this
     // machine at load time.
     if (start == bytes.size()) return start;
+    // No span is larger than PTRDIFF_MAX. Saying so keeps GCC from warning,
+    // where this is inlined, of a memchr bound it cannot rule out alone.
+    if (bytes.size() > static_cast<std::size_t>(PTRDIFF_MAX)) __builtin_unreachable();
     const void* hit = std::memchr(bytes.data() + start, byte, bytes.size() - start);
     return hit == nullptr ? bytes.size()
                           : static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());

@@ -203,7 +203,9 @@ public:
     [[nodiscard]] int error() const noexcept { return error_; }
 
 private:
-    bool refill();
+    // Out of line, always: inlined into the line loops, it would crowd
+    // their registers for what happens once a buffer.
+    [[gnu::noinline]] bool refill();
     Char get_after_refill();
 
     // The line feeds of the buffer are marked once, at the first line run

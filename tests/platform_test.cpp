@@ -293,10 +293,13 @@ TEST(ReadLine, ReadErrorEndsTheLineAsTheEndOfInputWould) {
 }
 
 TEST(Scan, ExpandStopsBeforeSplittingCrLf) {
-    char out[3];
-    const platform::Expanded done = platform::expand_line_feeds("ab\ncd", out);
+    // Three bytes of room, and a guard after them that must stay as it is.
+    std::array<char, 16> out;
+    out.fill('.');
+    const platform::Expanded done = platform::expand_line_feeds("ab\ncd", std::span(out).first(3));
     EXPECT_EQ(2u, done.taken);
     EXPECT_EQ(2u, done.filled);
+    EXPECT_EQ("ab..............", std::string_view(out.data(), out.size()));
 }
 
 }  // namespace

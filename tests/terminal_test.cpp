@@ -10,6 +10,9 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
+
+#include "support/run_program.h"
 
 namespace {
 
@@ -58,12 +61,16 @@ TEST(Terminal, LineComesOutAtOnceAndEndOfFileKeyEnds) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.path);
+        std::vector<std::string> command = test::program_command(row.path);
+        std::vector<char*> argv;
+        for (std::string& word : command) argv.push_back(word.data());
+        argv.push_back(nullptr);
         termios mode = quiet_terminal();
         int master = -1;
         const pid_t child = ::forkpty(&master, nullptr, &mode, nullptr);
         ASSERT_GE(child, 0);
         if (child == 0) {
-            ::execl(row.path, row.path, static_cast<char*>(nullptr));
+            ::execv(argv[0], argv.data());
             ::_exit(127);
         }
         ASSERT_EQ(static_cast<ssize_t>(row.typed.size()), ::write(master, row.typed.data(), row.typed.size()));

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace test {
 
@@ -80,12 +82,25 @@ struct ChildPlan {
 
 }  // namespace
 
+std::vector<std::string> program_command(const std::string& path) {
+    std::vector<std::string> command;
+    // The emulator's words come joined by bars.
+    for (std::string_view words = PROGRAM_EMULATOR; !words.empty();) {
+        const std::size_t bar = std::min(words.find('|'), words.size());
+        command.emplace_back(words.substr(0, bar));
+        words.remove_prefix(std::min(bar + 1, words.size()));
+    }
+    command.push_back(path);
+    return command;
+}
+
 Result run_program(const std::string& path, const std::string& input, const Setup& setup) {
     std::string dir_template = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/filters.XXXXXX");
     if (::mkdtemp(dir_template.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     const std::string dir = dir_template;
     ChildPlan plan{dir, dir + "/in", dir + "/out", dir + "/err", {}};
-    plan.argv.push_back(const_cast<char*>(path.c_str()));
+    std::vector<std::string> command = program_command(path);
+    for (std::string& word : command) plan.argv.push_back(word.data());
     for (const std::string& argument : setup.arguments) plan.argv.push_back(const_cast<char*>(argument.c_str()));
     plan.argv.push_back(nullptr);
     write_file(plan.in, input);

@@ -29,6 +29,11 @@ struct Result {
     int status;  // exit status, or 128 + signal number
 };
 
+// The words that start the built program at `path`: the path alone, or
+// the emulator's words before it when the programs are built for another
+// CPU.
+[[nodiscard]] std::vector<std::string> program_command(const std::string& path);
+
 [[nodiscard]] Result run_program(const std::string& path, const std::string& input, const Setup& setup = {});
 
 }  // namespace test
