@@ -4,7 +4,7 @@
 #include <array>
 
 #include "common/filters.h"
-#include "platform/stream.h"
+#include "platform/platform.h"
 
 namespace cutlead {
 

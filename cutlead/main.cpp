@@ -1,4 +1,4 @@
 #include "cutlead/cutlead.h"
-#include "platform/run.h"
+#include "platform/platform.h"
 
 int main() { return platform::run("cutlead", cutlead::main_routine); }

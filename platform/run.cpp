@@ -1,7 +1,5 @@
 #include "platform/run.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 
@@ -15,14 +13,13 @@ void report(std::string_view program, std::string_view what, int error) {
     std::string message;
     message.append(program).append(": ").append(what).append(" error: ");
     message.append(std::strerror(error)).append("\n");
-    // Nothing more can be done if standard error is gone too.
-    (void)!::write(STDERR_FILENO, message.data(), message.size());
+    write_diagnostic(message);
 }
 
 }  // namespace
 
-int run(std::string_view program, MainRoutine main_routine) {
-    open_standard_streams(STDIN_FILENO, STDOUT_FILENO);
+int run(const char* program, MainRoutine main_routine) {
+    open_system_streams();
     return finish(program, main_routine());
 }
 

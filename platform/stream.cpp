@@ -1,9 +1,5 @@
 #include "platform/stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -19,7 +15,7 @@ void OutputStream::open(int fd, bool interactive, WriteFunction write) {
     interactive_ = interactive;
     error_ = 0;
     length_ = 0;
-    write_ = write ? std::move(write) : WriteFunction(::write);
+    write_ = std::move(write);
 }
 
 void OutputStream::put_text(std::string_view text) {
@@ -58,7 +54,7 @@ std::size_t OutputStream::put_text_before(std::string_view from, char delimiter)
 void OutputStream::flush() {
     std::size_t done = 0;
     while (done < length_ && error_ == 0) {
-        const ssize_t n = write_(fd_, buffer_.data() + done, length_ - done);
+        const std::ptrdiff_t n = write_(fd_, buffer_.data() + done, length_ - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n == 0) {
@@ -78,32 +74,34 @@ void InputStream::open(int fd, OutputStream* tie, ReadFunction read) {
     error_ = 0;
     pos_ = 0;
     end_ = 0;
-    marked_ = false;
-    feeds_at_ = NO_POSITION;
-    far_from_ = NO_POSITION;
-    read_ = read ? std::move(read) : ReadFunction(::read);
+    feeds_.reset(0);
+    read_ = std::move(read);
 }
 
-void InputStream::mark_line_feeds() {
-    mark_byte({buffer_.data(), end_}, '\n', line_feeds_);
+void LineFeedMarks::mark() {
+    mark_byte({bytes_, end_}, '\n', line_feeds_);
     const std::size_t words = (end_ + 63) / 64;
     line_feeds_[words] = 0;
     line_feeds_[words + 1] = 0;
     marked_ = true;
 }
 
-void InputStream::sync_line_feeds() {
-    if (!marked_) mark_line_feeds();
-    word_ = pos_ / 64;
-    feeds_ = line_feeds_[word_] & (~std::uint64_t{0} << (pos_ % 64));
-    feeds_at_ = pos_;
+void LineFeedMarks::sync(std::size_t pos) {
+    if (!marked_) mark();
+    word_ = pos / 64;
+    feeds_ = line_feeds_[word_] & (~std::uint64_t{0} << (pos % 64));
+    feeds_at_ = pos;
 }
 
-// The first line feed at or after word `word`, for a line that runs past
-// the kept marks and the word after them. A long line is taken in pieces,
-// and each asks again from where it stops; between the start of the last
-// search and the line feed it found, the answer is that line feed again.
-std::size_t InputStream::far_line_feed(std::size_t word) {
+std::size_t LineFeedMarks::next_after_sync(std::size_t pos) {
+    sync(pos);
+    return next_kept();
+}
+
+// A long line is taken in pieces, and each asks again from where it stops;
+// between the start of the last search and the line feed it found, the
+// answer is that line feed again.
+std::size_t LineFeedMarks::far(std::size_t word) {
     if (word < far_from_ || word * 64 > far_feed_) {
         far_from_ = word;
         far_feed_ = end_;
@@ -128,9 +126,7 @@ std::size_t InputStream::far_line_feed(std::size_t word) {
 bool InputStream::refill() {
     pos_ = 0;
     end_ = 0;
-    marked_ = false;
-    feeds_at_ = NO_POSITION;
-    far_from_ = NO_POSITION;
+    feeds_.reset(0);
     while (!ended_) {
         if (tie_ != nullptr && tie_->interactive()) tie_->flush();
         // Output that can no longer be written ends the input too: reading
@@ -140,7 +136,7 @@ bool InputStream::refill() {
             ended_ = true;
             break;
         }
-        const ssize_t n = read_(fd_, buffer_.data(), BUFFER_SIZE);
+        const std::ptrdiff_t n = read_(fd_, buffer_.data(), BUFFER_SIZE);
         if (n < 0) {
             if (errno == EINTR) continue;
             error_ = errno;
@@ -158,7 +154,10 @@ bool InputStream::refill() {
             // What is left of this buffer is served; nothing more is read.
             ended_ = text.ctrl_z;
         }
-        if (end_ > 0) return true;
+        if (end_ > 0) {
+            feeds_.reset(end_);
+            return true;
+        }
     }
     return false;
 }
@@ -173,24 +172,9 @@ Char InputStream::peek() {
     return static_cast<unsigned char>(buffer_[pos_]);
 }
 
-namespace {
-
-// A pipe of the default 64 KiB holds less than one of our buffers, so each
-// write would wait for the reader halfway; a larger pipe lets the two sides
-// run at once. Where the system refuses, the pipe stays as it was.
-void widen_pipe(int fd) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) return;
-    constexpr int PIPE_SIZE = 1 << 20;
-    if (::fcntl(fd, F_GETPIPE_SZ) < PIPE_SIZE) (void)::fcntl(fd, F_SETPIPE_SZ, PIPE_SIZE);
-}
-
-}  // namespace
-
-void open_standard_streams(int input_fd, int output_fd, ReadFunction read, WriteFunction write) {
-    widen_pipe(input_fd);
-    widen_pipe(output_fd);
-    standard_output_stream.open(output_fd, isatty(output_fd) == 1, std::move(write));
+void open_standard_streams(int input_fd, int output_fd, ReadFunction read, WriteFunction write,
+                           bool output_interactive) {
+    standard_output_stream.open(output_fd, output_interactive, std::move(write));
     standard_input_stream.open(input_fd, &standard_output_stream, std::move(read));
 }
 

@@ -1,13 +1,13 @@
-// The standard streams the filters read and write: buffered, over read(2)
-// and write(2), with DOS text-mode translation. Input drops every carriage
-// return and ends at the first Ctrl-Z; output writes every line feed as
-// CR LF. Once input has ended it stays ended. A failed read ends the input
-// like its end; a failed write drops the output from then on, and ends the
-// input at its next refill. Either is remembered, so that the run can end
-// with status 1 and a diagnostic.
+// The standard streams over a system's read and write calls: buffered,
+// with DOS text-mode translation. Input drops every carriage return and
+// ends at the first Ctrl-Z; output writes every line feed as CR LF. Once
+// input has ended it stays ended. A failed read ends the input like its
+// end; a failed write drops the output from then on, and ends the input at
+// its next refill. Either is remembered, so that the run can end with
+// status 1 and a diagnostic. This is the implementation of platform.h for
+// the systems with such calls (POSIX, Windows); the rest of the platform
+// and the tests may use it directly.
 #pragma once
-
-#include <sys/types.h>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "common/filters.h"
+#include "platform/platform.h"
 #include "platform/scan.h"
 
 #ifndef PLATFORM_DOS_TEXT_MODE
@@ -37,19 +38,16 @@ inline constexpr bool DOS_TEXT_MODE = PLATFORM_DOS_TEXT_MODE != 0;
 inline constexpr std::size_t BUFFER_SIZE = PLATFORM_BUFFER_SIZE;
 static_assert(BUFFER_SIZE >= 2, "a CR LF must fit the output buffer");
 
-// A character value: a byte 0..255, or END_OF_INPUT.
-using Char = std::int16_t;
-
-// How a stream reaches its descriptor; read(2) and write(2) unless a test
-// puts something else in between.
-using ReadFunction = std::function<ssize_t(int fd, void* buffer, std::size_t size)>;
-using WriteFunction = std::function<ssize_t(int fd, const void* buffer, std::size_t size)>;
+// How a stream reaches its descriptor: the system's read and write, or a
+// test's. They return the bytes moved, or -1 with the reason in errno.
+using ReadFunction = std::function<std::ptrdiff_t(int fd, void* buffer, std::size_t size)>;
+using WriteFunction = std::function<std::ptrdiff_t(int fd, const void* buffer, std::size_t size)>;
 
 class OutputStream {
 public:
     // An interactive stream (a terminal) is flushed at every line feed and
     // before its input stream waits for more.
-    void open(int fd, bool interactive, WriteFunction write = {});
+    void open(int fd, bool interactive, WriteFunction write);
 
     void put(char c) {
         if (DOS_TEXT_MODE && c == '\n') {
@@ -66,7 +64,7 @@ public:
     // would, and returns how many there were. `from` lies in a stream buffer.
     [[nodiscard]] std::size_t put_text_before(std::string_view from, char delimiter);
     // `text`, which holds no line feed, then a line feed.
-    void put_line(std::string_view text) {
+    void put_text_line(std::string_view text) {
         assert(text.find('\n') == std::string_view::npos);
         constexpr std::string_view END = DOS_TEXT_MODE ? "\r\n" : "\n";
         // The fill level is kept in a local: the copy's stores could, for
@@ -93,7 +91,7 @@ public:
             std::memcpy(buffer_.data() + at + length, END.data(), END.size());
             length_ = at + length + END.size();
         } else {
-            put_line(std::string_view(line.data(), length));
+            put_text_line(std::string_view(line.data(), length));
         }
     }
     void flush();
@@ -116,12 +114,83 @@ private:
     alignas(64) std::array<char, BUFFER_SIZE + SCAN_SLACK> buffer_;
 };
 
+// The line feeds of an input buffer, marked once, at the first line run
+// asked of the buffer, a bit per byte and 64 bytes a compare. The marks of
+// the current word not yet passed are kept, so that the end of the next
+// line is the lowest of them, or else the lowest of the next word's: a few
+// bit operations on what the line before left, with no look from the read
+// position, which would first have to be loaded.
+//
+// Invariant: while feeds_at_ is the read position, feeds_ holds the marks
+// of word word_ from feeds_at_ on. A read that moves the position in
+// another way leaves feeds_at_ behind, and the marks are found again from
+// the position at the next look; reset() does the same for a new buffer.
+class LineFeedMarks {
+public:
+    // The buffer marked, which stays the same for the stream's life.
+    explicit LineFeedMarks(const char* bytes) noexcept : bytes_(bytes) {}
+    // For a new fill of the buffer, of `end` bytes.
+    void reset(std::size_t end) noexcept {
+        end_ = end;
+        marked_ = false;
+        feeds_at_ = NO_POSITION;
+        far_from_ = NO_POSITION;
+    }
+    // Index of the next line feed in the buffer from `pos`, which is before
+    // its end, or the end when none comes. The marks kept are then those
+    // after it.
+    [[nodiscard]] std::size_t next(std::size_t pos) {
+        // Out of line, so that `pos` need not be kept across a call here.
+        if (feeds_at_ != pos) return next_after_sync(pos);
+        return next_kept();
+    }
+
+private:
+    // The next line feed from the kept marks, which hold.
+    [[nodiscard]] std::size_t next_kept() {
+        std::uint64_t marks = feeds_;
+        std::size_t word = word_;
+        if (marks == 0) {
+            ++word;
+            marks = line_feeds_[word];
+            if (marks == 0) return far(word + 1);
+        }
+        const std::size_t feed = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
+        feeds_ = marks & (marks - 1);
+        word_ = word;
+        feeds_at_ = feed + 1;
+        return feed;
+    }
+    [[nodiscard]] std::size_t next_after_sync(std::size_t pos);
+    void mark();
+    // Points the kept marks at `pos`, marking the buffer first if need be.
+    void sync(std::size_t pos);
+    // The first line feed at or after word `word`, for a line that runs past
+    // the kept marks and the word after them.
+    [[nodiscard]] std::size_t far(std::size_t word);
+
+    static constexpr std::size_t NO_POSITION = ~std::size_t{0};
+    const char* bytes_;
+    std::size_t end_ = 0;
+    bool marked_ = false;
+    // A word for each 64 bytes, and two more, always clear, for the look
+    // past the end.
+    alignas(64) std::array<std::uint64_t, (BUFFER_SIZE + 63) / 64 + 2> line_feeds_;
+    std::size_t feeds_at_ = NO_POSITION;
+    std::size_t word_ = 0;
+    std::uint64_t feeds_ = 0;
+    // The last far search: from word far_from_, it found far_feed_ (the end
+    // for none).
+    std::size_t far_from_ = NO_POSITION;
+    std::size_t far_feed_ = 0;
+};
+
 class InputStream {
 public:
     // `tie` is flushed before a read when it is interactive, so that a
     // prompt or an answer shows before the program waits. Once a write to
     // it has failed, the input ends.
-    void open(int fd, OutputStream* tie, ReadFunction read = {});
+    void open(int fd, OutputStream* tie, ReadFunction read);
 
     [[nodiscard]] Char get() {
         if (pos_ < end_) return static_cast<unsigned char>(buffer_[pos_++]);
@@ -208,38 +277,9 @@ private:
     [[gnu::noinline]] bool refill();
     Char get_after_refill();
 
-    // The line feeds of the buffer are marked once, at the first line run
-    // asked of it, a bit per byte and 64 bytes a compare. The marks of the
-    // current word not yet passed are kept, so that the end of the next
-    // line is the lowest of them, or else the lowest of the next word's: a
-    // few bit operations on what the line before left, with no look from
-    // the read position, which would first have to be loaded.
-    void mark_line_feeds();
-    // Points the kept marks at the read position, after a read that took
-    // part of a line, and at the first look into a buffer.
-    void sync_line_feeds();
-    [[nodiscard]] std::size_t far_line_feed(std::size_t word);
-    // Index of the next line feed from the read position, which is before
-    // the end of the buffer, or the end of the buffer when none comes. The
-    // marks kept are then those after it.
-    [[nodiscard]] std::size_t next_line_feed() {
-        if (feeds_at_ != pos_) sync_line_feeds();
-        std::uint64_t marks = feeds_;
-        std::size_t word = word_;
-        if (marks == 0) {
-            ++word;
-            marks = line_feeds_[word];
-            if (marks == 0) return far_line_feed(word + 1);
-        }
-        const std::size_t feed = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
-        feeds_ = marks & (marks - 1);
-        word_ = word;
-        feeds_at_ = feed + 1;
-        return feed;
-    }
     // Bytes from the read position, which is before the end of the buffer,
     // to the next line feed, or to the end of the buffer.
-    [[nodiscard]] std::size_t line_run_length() { return next_line_feed() - pos_; }
+    [[nodiscard]] std::size_t line_run_length() { return feeds_.next(pos_) - pos_; }
 
     int fd_ = -1;
     OutputStream* tie_ = nullptr;
@@ -251,74 +291,49 @@ private:
     // Read into the first BUFFER_SIZE bytes; the slack after them is only
     // ever loaded, by the block loops of the scanning module.
     alignas(64) std::array<char, BUFFER_SIZE + SCAN_SLACK> buffer_;
-    bool marked_ = false;
-    // A word for each 64 bytes, and two more, always clear, for the look
-    // past the end.
-    alignas(64) std::array<std::uint64_t, (BUFFER_SIZE + 63) / 64 + 2> line_feeds_;
-    // The marks of line_feeds_[word_] from feeds_at_ on. They hold while
-    // feeds_at_ is the read position; a read that moves it otherwise, or a
-    // refill, leaves them to be found again.
-    static constexpr std::size_t NO_POSITION = ~std::size_t{0};
-    std::size_t feeds_at_ = NO_POSITION;
-    std::size_t word_ = 0;
-    std::uint64_t feeds_ = 0;
-    // The last far search: from word far_from_, it found far_feed_ (end_
-    // for none).
-    std::size_t far_from_ = NO_POSITION;
-    std::size_t far_feed_ = 0;
+    LineFeedMarks feeds_{buffer_.data()};
 };
+
 
 // The process's standard input and output.
 extern InputStream standard_input_stream;
 extern OutputStream standard_output_stream;
 
-// Binds the standard streams to descriptors. Tests bind them to pipes and
-// files, or to read and write functions of their own.
-void open_standard_streams(int input_fd, int output_fd, ReadFunction read = {},
-                           WriteFunction write = {});
+// Binds the standard streams to descriptors, reached through `read` and
+// `write`. Output to an interactive descriptor (a terminal) is flushed at
+// every line feed and before input waits for more.
+void open_standard_streams(int input_fd, int output_fd, ReadFunction read, WriteFunction write,
+                           bool output_interactive = false);
 
-// The stream operations the filters are written with.
-
-[[nodiscard]] inline Char get_char() { return standard_input_stream.get(); }
-
-inline void put_char(Char c) { standard_output_stream.put(static_cast<char>(c)); }
-
-// Writes `text` whole, NUL bytes included.
-inline void put_text(std::string_view text) { standard_output_stream.put_text(text); }
-
-// Writes `text`, which holds no line feed, and then a line feed.
-inline void put_line(std::string_view text) { standard_output_stream.put_line(text); }
-// Writes the first `length` bytes of `line`, which hold no line feed, and
-// then a line feed. The rest of `line` may be read: a short line goes out
-// in one block copy.
-inline void put_line(std::span<const char> line, std::size_t length) {
-    standard_output_stream.put_line(line, length);
-}
-
-// Reads the rest of the current line, at most line.size() - 1 characters;
-// the line feed is consumed, not stored. A line that lies whole in the
-// input buffer, or a piece of a longer one with more after it there, is
-// read where it lies, with no copy; the rest, lines that cross a refill,
-// is gathered into `line` and NUL-terminated there.
-struct LineRead {
-    bool yielded;  // false: input ended (or a read failed) before any character
-    // The characters are the first `length` bytes of `text`; all of `text`
-    // may be read, so that block copies can run past the line. It lies in
-    // `line` or in the input buffer, and holds until the next read.
-    std::span<const char> text;
-    std::size_t length;
-    bool complete;  // the line is over: its line feed or the input's end came
-};
-// Gathers into `line` what read_line cannot leave where it lies: returns
-// how many characters it stored there (NUL-terminated), whether a line came
-// and whether it is over.
+// What read_line cannot leave where it lies, lines that cross a refill,
+// gathered into `line`: how many characters it stored there
+// (NUL-terminated), whether a line came and whether it is over. (Returned
+// in 16 bytes, so that the result stays in registers.)
 struct Gathered {
     std::size_t length;
     bool yielded;
     bool complete;
 };
 [[nodiscard]] Gathered gather_line(std::span<char> line);
-[[nodiscard]] inline LineRead read_line(std::span<char> line) {
+
+// The operations of platform.h.
+
+inline Char get_char() { return standard_input_stream.get(); }
+
+inline void put_char(Char c) { standard_output_stream.put(static_cast<char>(c)); }
+
+inline void put_text(std::span<const char> text) {
+    standard_output_stream.put_text(std::string_view(text.data(), text.size()));
+}
+
+// A short line goes out in one block copy.
+inline void put_line(std::span<const char> line, std::size_t length) {
+    standard_output_stream.put_line(line, length);
+}
+
+// A line that lies whole in the input buffer, or a piece of a longer one
+// with more after it there, is read where it lies, with no copy.
+inline LineRead read_line(std::span<char> line) {
     assert(line.size() >= 2);
     InputStream& in = standard_input_stream;
     const std::size_t room = line.size() - 1;
@@ -333,9 +348,9 @@ struct Gathered {
     return {gathered.yielded, line, gathered.length, gathered.complete};
 }
 
-// Copies input to output up to, not including, the next `delimiter`.
-void copy_until(char delimiter);
-// Passes over input up to, not including, the next `delimiter`.
-void skip_until(char delimiter);
+inline LineRun take_line_run(char* to, std::size_t room) {
+    const InputStream::Run run = standard_input_stream.take_line_run(to, room);
+    return {{run.bytes.data(), run.bytes.size()}, run.delimited};
+}
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build folder, shows what is in it,
+# lints it,
 # installs it into a scratch root and runs the installed trimtail once; then
 # checks that `cmake --install` honours DESTDIR and the prefix.
 #
@@ -16,7 +17,19 @@ dpkg-deb --info "$deb"
 echo "== dpkg-deb --contents $(basename "$deb")"
 dpkg-deb --contents "$deb"
 
+echo "== lintian $(basename "$deb")"
+# Errors and warnings fail; the info-level tags are shown and may stay.
+lint=0
+lintian --display-info --fail-on error,warning "$deb" > "$scratch/lintian.log" 2>&1 || lint=$?
+grep -v '^running with root privileges' "$scratch/lintian.log" || true
+if [ "$lint" -ne 0 ]; then
+    echo "lintian found errors or warnings"
+    exit 1
+fi
+
 dpkg -x "$deb" "$scratch/root"
+test -f "$scratch/root/usr/share/doc/dosfilters/copyright"
+gzip -t "$scratch/root/usr/share/doc/dosfilters/changelog.gz"
 got=$(printf 'a  \t\n\n   \nb\n' | "$scratch/root/usr/bin/trimtail" | od -An -c | tr -s ' ')
 want=' a \r \n b \r \n'
 if [ "$got" != "$want" ]; then

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# The recipe for inputs too large for one process: trimtail and cutlead
-# spread over all processors with GNU parallel write exactly what a single
-# run writes, for input that holds no Ctrl-Z.
+# The recipe for many inputs: one process per file, spread over all
+# processors with GNU parallel, writes for every file exactly what a run of
+# its own writes, for all three programs.
 #
 #   tests/parallel_test.sh BUILD_DIR
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-"$build/bench/make_corpus" $((6 << 20)) > "$scratch/input"
-for program in trimtail cutlead; do
-    "$build/$program/$program" < "$scratch/input" > "$scratch/single"
-    # Small blocks, so that the input is cut in many places.
-    parallel --pipe --keep-order --block 256k "$build/$program/$program" < "$scratch/input" > "$scratch/parallel"
-    cmp "$scratch/single" "$scratch/parallel"
-    echo "$program: $(wc -c < "$scratch/parallel") bytes, the same from parallel as from one run"
+"$build/bench/make_corpus" $((6 << 20)) > "$scratch/corpus"
+mkdir "$scratch/files"
+split -n 8 -d --additional-suffix=.txt "$scratch/corpus" "$scratch/files/part"
+cd "$scratch/files"
+for program in trimtail cutlead uncomment; do
+    run="$build/$program/$program"
+    parallel --halt now,fail=1 "'$run' < {} > {.}.clean" ::: part*.txt
+    for file in part*.txt; do
+        "$run" < "$file" | cmp - "${file%.txt}.clean"
+    done
+    echo "$program: $(cat part*.clean | wc -c) bytes from 8 files, the same from parallel as from single runs"
+    rm part*.clean
 done

@@ -163,7 +163,7 @@ TEST(WriteFaults, FailedWriteIsRememberedAndTheRestDropped) {
 
 TEST(WriteFaults, WriteThatTakesNothingIsAnError) {
     MemoryStreams streams("", {}, {{0}});
-    platform::put_text("abc");
+    platform::put_text(std::string_view("abc"));
     EXPECT_EQ(1, streams.finish(0));
 }
 
@@ -176,7 +176,7 @@ TEST(ExitStatus, LowEightBitsOfTheResult) {
 
 TEST(Buffering, NothingWrittenBeforeTheBufferFillsOrTheEnd) {
     MemoryStreams streams("", {}, {});
-    for (std::size_t i = 0; i < platform::BUFFER_SIZE / 12; ++i) platform::put_text("some line\n");
+    for (std::size_t i = 0; i < platform::BUFFER_SIZE / 12; ++i) platform::put_text(std::string_view("some line\n"));
     EXPECT_EQ(0u, streams.write_calls());
     EXPECT_EQ(0, streams.finish(0));
     EXPECT_EQ(1u, streams.write_calls());

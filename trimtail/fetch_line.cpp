@@ -4,7 +4,7 @@
 #include <cassert>
 #include <limits>
 
-#include "platform/stream.h"
+#include "platform/platform.h"
 
 namespace trimtail {
 
@@ -23,16 +23,15 @@ constexpr std::int16_t COUNT_MAX = std::numeric_limits<std::int16_t>::max();
 
 std::int16_t fetch_line(std::span<char> line, std::int16_t limit) {
     assert(limit >= 2 && static_cast<std::size_t>(limit) <= line.size());
-    platform::InputStream& in = platform::standard_input_stream;
     std::int16_t stored = 0;
     std::int16_t read = 0;
 
     // Steps 2 to 5 for every character before the line feed, taken a
     // buffered run at a time: store while read < limit - 2, count them all.
-    platform::InputStream::Run run;
+    platform::LineRun run;
     do {
         const std::size_t room = read < limit - 2 ? static_cast<std::size_t>(limit - 2 - read) : 0;
-        run = in.take_line_run(line.data() + stored, room);
+        run = platform::take_line_run(line.data() + stored, room);
         stored = static_cast<std::int16_t>(stored + static_cast<std::int16_t>(std::min(run.bytes.size(), room)));
         read = saturating_add(read, run.bytes.size());
     } while (!run.delimited && !run.bytes.empty());

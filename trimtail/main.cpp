@@ -1,4 +1,4 @@
-#include "platform/run.h"
+#include "platform/platform.h"
 #include "trimtail/trimtail.h"
 
 int main() { return platform::run("trimtail", trimtail::main_routine); }

@@ -1,4 +1,4 @@
-#include "platform/run.h"
+#include "platform/platform.h"
 #include "uncomment/uncomment.h"
 
 int main() { return platform::run("uncomment", uncomment::main_routine); }

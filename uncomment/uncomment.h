@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/stream.h"
+#include "platform/platform.h"
 
 namespace uncomment {
 
