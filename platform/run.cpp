@@ -1,6 +1,5 @@
 #include "platform/run.h"
 
-#include <cstring>
 #include <string>
 
 #include "platform/stream.h"
@@ -12,7 +11,7 @@ namespace {
 void report(std::string_view program, std::string_view what, int error) {
     std::string message;
     message.append(program).append(": ").append(what).append(" error: ");
-    message.append(std::strerror(error)).append("\n");
+    message.append(error_text(error)).append("\n");
     write_diagnostic(message);
 }
 

@@ -3,6 +3,7 @@
 // system-win32.cpp) gives it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -19,5 +20,7 @@ namespace platform {
 void open_system_streams();
 // Per system: writes one line to standard error, or nothing if it is gone.
 void write_diagnostic(std::string_view line);
+// Per system: what a failed call's error code (as the streams keep it) means.
+[[nodiscard]] std::string error_text(int error);
 
 }  // namespace platform

@@ -101,7 +101,7 @@ std::size_t LineFeedMarks::next_after_sync(std::size_t pos) {
 // A long line is taken in pieces, and each asks again from where it stops;
 // between the start of the last search and the line feed it found, the
 // answer is that line feed again.
-std::size_t LineFeedMarks::far(std::size_t word) {
+std::size_t LineFeedMarks::search_far(std::size_t word) {
     if (word < far_from_ || word * 64 > far_feed_) {
         far_from_ = word;
         far_feed_ = end_;

@@ -153,7 +153,7 @@ private:
         if (marks == 0) {
             ++word;
             marks = line_feeds_[word];
-            if (marks == 0) return far(word + 1);
+            if (marks == 0) return search_far(word + 1);
         }
         const std::size_t feed = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
         feeds_ = marks & (marks - 1);
@@ -167,7 +167,7 @@ private:
     void sync(std::size_t pos);
     // The first line feed at or after word `word`, for a line that runs past
     // the kept marks and the word after them.
-    [[nodiscard]] std::size_t far(std::size_t word);
+    [[nodiscard]] std::size_t search_far(std::size_t word);
 
     static constexpr std::size_t NO_POSITION = ~std::size_t{0};
     const char* bytes_;

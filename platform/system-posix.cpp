@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform/run.h"
 #include "platform/stream.h"
 
@@ -27,6 +29,8 @@ void open_system_streams() {
     widen_pipe(STDOUT_FILENO);
     open_standard_streams(STDIN_FILENO, STDOUT_FILENO, ::read, ::write, ::isatty(STDOUT_FILENO) == 1);
 }
+
+std::string error_text(int error) { return std::strerror(error); }
 
 void write_diagnostic(std::string_view line) {
     // Nothing more can be done if standard error is gone too.

@@ -1,0 +1,82 @@
+"""The table of end-to-end cases (programs.cases), for the runners that
+take it to other systems: the Windows build under Wine and the DOS build
+in DOSBox. The format is described at the top of programs.cases; the
+GoogleTest suite reads the same file with tests/support/cases.cpp."""
+import pathlib
+import re
+
+TABLE = pathlib.Path(__file__).resolve().parent / "programs.cases"
+
+_ESCAPES = {"n": b"\n", "r": b"\r", "t": b"\t", "f": b"\f", "v": b"\v", "0": b"\0", "\\": b"\\", '"': b'"'}
+_TOKEN = re.compile(r'\s*(?:"((?:[^"\\]|\\.)*)"|repeat\(\s*(\d+)\s*,\s*"((?:[^"\\]|\\.)*)"\s*\))')
+
+
+def _unescape(text):
+    out = bytearray()
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c != "\\":
+            out += c.encode("latin-1")
+            i += 1
+        elif text[i + 1] == "x":
+            out.append(int(text[i + 2:i + 4], 16))
+            i += 4
+        else:
+            out += _ESCAPES[text[i + 1]]
+            i += 2
+    return bytes(out)
+
+
+def parse_bytes(expression):
+    out = b""
+    pos = 0
+    expression = expression.strip()
+    while pos < len(expression):
+        match = _TOKEN.match(expression, pos)
+        if not match:
+            raise ValueError(f"bad byte expression at {pos}: {expression}")
+        if match.group(1) is not None:
+            out += _unescape(match.group(1))
+        else:
+            out += _unescape(match.group(3)) * int(match.group(2))
+        pos = match.end()
+    return out
+
+
+def _fields(line):
+    parts, start, quoted, i = [], 0, False, 0
+    while i < len(line):
+        if quoted and line[i] == "\\":
+            i += 1
+        elif line[i] == '"':
+            quoted = not quoted
+        elif not quoted and line[i] == "|":
+            parts.append(line[start:i].strip())
+            start = i + 1
+        i += 1
+    parts.append(line[start:].strip())
+    return parts
+
+
+def read_cases(path=TABLE):
+    """Every case: dicts with program, name, input, expected (as text),
+    status and untranslated (or None)."""
+    cases = []
+    for number, line in enumerate(pathlib.Path(path).read_text(encoding="latin-1").splitlines(), 1):
+        if not line or line.startswith("#"):
+            continue
+        parts = _fields(line)
+        if len(parts) not in (5, 6):
+            raise ValueError(f"{path}:{number}: a case has 5 or 6 fields")
+        cases.append({
+            "program": parts[0], "name": parts[1], "input": parse_bytes(parts[2]),
+            "expected": parse_bytes(parts[3]), "status": int(parts[4]),
+            "untranslated": parse_bytes(parts[5]) if len(parts) == 6 else None,
+        })
+    return cases
+
+
+def text_mode(text):
+    """Every line feed as CR LF, as DOS text mode writes it."""
+    return text.replace(b"\n", b"\r\n")

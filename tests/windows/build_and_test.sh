@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs, runs the table of cases and the
+# Windows fault cases on them under Wine, and builds the ZIP and checks
+# what it holds.
+#
+#   tests/windows/build_and_test.sh        (build folder build/windows)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+cmake --preset windows > /dev/null
+cmake --build --preset windows
+for program in trimtail cutlead uncomment; do
+    echo "$program.exe: $(stat -c %s build/windows/$program/$program.exe) bytes unstripped"
+done
+python3 tests/windows/run_wine.py build/windows
+(cd build/windows && cpack -G ZIP > /dev/null)
+zip=build/windows/dosfilters-1.0.0-win64.zip
+unzip -l "$zip"
+for file in trimtail.exe cutlead.exe uncomment.exe trimtail.html cutlead.html uncomment.html README.txt LICENSE.txt; do
+    unzip -l "$zip" "dosfilters-1.0.0-win64/$file" > /dev/null || { echo "the ZIP lacks $file"; exit 1; }
+done
+echo "$zip: ok"

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Runs the table of end-to-end cases on the Windows build under Wine, all
+in one cmd.exe batch, then the Windows fault cases, and prints
+"N passed, N failed".
+
+    python3 tests/windows/run_wine.py BUILD_DIR     (default build/windows)
+
+The Wine prefix lives in BUILD_DIR/wineprefix; the first run makes it."""
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cases"))
+import cases  # noqa: E402
+
+PROGRAMS = ("trimtail", "cutlead", "uncomment")
+
+
+def wine_environment(build):
+    env = dict(os.environ)
+    env["WINEPREFIX"] = str(build / "wineprefix")
+    env["WINEDEBUG"] = "-all"
+    return env
+
+
+def start_server(env):
+    # The first Wine process of a server starts services that keep its
+    # standard streams open for the server's life: it gets /dev/null, so
+    # that no captured pipe is held. The server then stays up until the end.
+    with open(os.devnull, "r+b") as null:
+        subprocess.run(["wine", "cmd.exe", "/c", "exit"], stdin=null, stdout=null, stderr=null, env=env, check=True)
+    subprocess.run(["wineserver", "-p"], env=env)  # fails harmlessly when already up
+
+
+def run_table(work, env, table):
+    """One batch for the whole table; returns the failures."""
+    batch = []
+    for number, case in enumerate(table, 1):
+        stem = f"C{number:03d}"
+        (work / f"{stem}.IN").write_bytes(case["input"])
+        batch.append(f"{case['program']}.exe < {stem}.IN > {stem}.OUT 2> {stem}.ERR\r\n")
+        batch.append(f"echo {stem} %errorlevel% >> STATUS.TXT\r\n")
+    (work / "RUNALL.BAT").write_bytes("".join(batch).encode("ascii"))
+    with open(os.devnull, "rb") as null:
+        subprocess.run(["wine", "cmd.exe", "/c", "RUNALL.BAT"], cwd=work, stdin=null, env=env, check=True,
+                       stdout=subprocess.DEVNULL)
+    statuses = dict(line.split() for line in (work / "STATUS.TXT").read_text().splitlines() if line.strip())
+    failures = []
+    for number, case in enumerate(table, 1):
+        stem = f"C{number:03d}"
+        output = (work / f"{stem}.OUT").read_bytes()
+        error = (work / f"{stem}.ERR").read_bytes()
+        expected = cases.text_mode(case["expected"])
+        status = int(statuses.get(stem, "-1"))
+        if output != expected or error or status != case["status"]:
+            failures.append(f"{case['program']} / {case['name']}: status {status}, {len(output)} bytes out "
+                            f"(expected {len(expected)}), error {error!r}")
+    return failures
+
+
+def run_faults(work, env):
+    """The faults that Windows meets its own way; returns (count, failures)."""
+    text = b"0123456789abcdefghij /* c */ y\n" * 200000
+    (work / "BIG.IN").write_bytes(text)
+    failures = []
+    count = 0
+    for program in PROGRAMS:
+        exe = f"{program}.exe"
+        checks = []
+        # Output to a full disk: Wine maps /dev/full to "Disk full".
+        done = subprocess.run(["wine", "cmd.exe", "/c", f"{exe} < BIG.IN > Z:\\dev\\full"], cwd=work, env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        checks.append(("full_disk", done.returncode, done.stderr, b"write error: "))
+        # A folder as input (cmd itself refuses to redirect from one).
+        folder = os.open(work, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            done = subprocess.run(["wine", exe], cwd=work, env=env, stdin=folder, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE)
+        finally:
+            os.close(folder)
+        checks.append(("folder_as_input", done.returncode, done.stderr, b"read error: "))
+        # A pipe whose reader goes away after a little: no SIGPIPE on
+        # Windows, a write error instead.
+        with open(work / "BIG.IN", "rb") as source:
+            child = subprocess.Popen(["wine", exe], cwd=work, env=env, stdin=source, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+            child.stdout.read(4096)
+            child.stdout.close()
+            error = child.stderr.read()
+            child.wait()
+        checks.append(("reader_gone", child.returncode, error, b"write error: "))
+        for name, status, error, what in checks:
+            count += 1
+            line = program.encode() + b": " + what
+            if status != 1 or not error.startswith(line) or not error.endswith(b"\r\n") or error.count(b"\n") != 1:
+                failures.append(f"{program} / {name}: status {status}, error {error!r}")
+    return count, failures
+
+
+def main():
+    build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/windows").resolve()
+    work = build / "wine-cases"
+    shutil.rmtree(work, ignore_errors=True)
+    work.mkdir()
+    for program in PROGRAMS:
+        shutil.copy(build / program / f"{program}.exe", work)
+    env = wine_environment(build)
+    start_server(env)
+    try:
+        table = cases.read_cases()
+        failures = run_table(work, env, table)
+        fault_count, fault_failures = run_faults(work, env)
+    finally:
+        subprocess.run(["wineserver", "-k"], env=env)
+    failures += fault_failures
+    total = len(table) + fault_count
+    for failure in failures:
+        print("FAILED", failure)
+    print(f"{total - len(failures)} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
