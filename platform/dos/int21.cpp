@@ -1,0 +1,45 @@
+// The INT 21h calls themselves. A .COM program runs with CS = DS = SS, so
+// a pointer's low 16 bits are its offset in the segment that DOS sees.
+#include "platform/dos/int21.h"
+
+#include <cstdint>
+
+namespace platform::dos {
+
+namespace {
+
+[[nodiscard]] std::uint16_t offset_of(const char* pointer) {
+    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+}  // namespace
+
+Result read_handle(std::uint16_t handle, char* buffer, std::uint16_t size) {
+    std::uint16_t value = 0x3f00;
+    bool failed = false;
+    asm volatile("int $0x21"
+                 : "+a"(value), "=@ccc"(failed)
+                 : "b"(handle), "c"(size), "d"(offset_of(buffer))
+                 : "memory");
+    return {value, failed};
+}
+
+Result write_handle(std::uint16_t handle, const char* buffer, std::uint16_t size) {
+    std::uint16_t value = 0x4000;
+    bool failed = false;
+    asm volatile("int $0x21"
+                 : "+a"(value), "=@ccc"(failed)
+                 : "b"(handle), "c"(size), "d"(offset_of(buffer))
+                 : "memory");
+    return {value, failed};
+}
+
+Result device_info(std::uint16_t handle) {
+    std::uint16_t value = 0x4400;
+    std::uint16_t info = 0;
+    bool failed = false;
+    asm volatile("int $0x21" : "+a"(value), "=d"(info), "=@ccc"(failed) : "b"(handle));
+    return {failed ? value : info, failed};
+}
+
+}  // namespace platform::dos
