@@ -11,6 +11,8 @@ SECTIONS {
   __bss_start = .;
   .bss (NOLOAD) : { *(.bss .bss.*) *(COMMON) }
   __bss_end = .;
+  /* The file is the image up to here; each program keeps within 4 KiB. */
+  ASSERT(__bss_start - 0x100 <= 4096, "a .COM program must fit in 4 KiB")
   /* The line buffer (1000 bytes) and the calls below it need stack. */
   ASSERT(__bss_end <= 0x10000 - 8192, "no room left for the stack")
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }

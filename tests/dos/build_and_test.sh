@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the DOS programs and their package, checks their sizes and what
+# the package holds, and runs the table of cases on them in DOSBox on two
+# CPU settings.
+#
+#   tests/dos/build_and_test.sh        (build folder build/dos)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+cmake --preset dos > /dev/null
+cmake --build --preset dos
+cmake --build --preset dos --target dos_package
+for program in trimtail/TRIMTAIL cutlead/CUTLEAD uncomment/UNCOMMEN; do
+    size=$(stat -c %s "build/dos/$program.COM")
+    echo "$(basename "$program").COM: $size bytes"
+    if [ "$size" -gt 4096 ]; then
+        echo "$(basename "$program").COM is over 4 KiB"
+        exit 1
+    fi
+done
+zip=build/dos/dosfilters-1.0.0-dos.zip
+unzip -l "$zip"
+for file in TRIMTAIL.COM CUTLEAD.COM UNCOMMEN.COM TRIMTAIL.TXT CUTLEAD.TXT UNCOMMEN.TXT README.TXT LICENSE.TXT; do
+    unzip -l "$zip" "$file" > /dev/null || { echo "the ZIP lacks $file"; exit 1; }
+done
+# Every text in it has CR LF line ends, and nothing but.
+for file in TRIMTAIL.TXT CUTLEAD.TXT UNCOMMEN.TXT README.TXT LICENSE.TXT; do
+    if unzip -p "$zip" "$file" | grep -q $'[^\r]$'; then
+        echo "$file has a line without CR LF"
+        exit 1
+    fi
+done
+echo "$zip: ok"
+python3 tests/dos/run_dosbox.py build/dos

@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""Runs the table of end-to-end cases on the DOS build in DOSBox, all in one
+session through one batch file, once on DOSBox's default CPU and once on a
+strict 386 (core=normal, cputype=386_prefetch), with output to a device
+besides, and prints "N passed, N failed".
+
+    python3 tests/dos/run_dosbox.py BUILD_DIR        (default build/dos)
+
+DOSBox's shell has no pipes, so everything goes through files, and it
+cannot redirect standard error."""
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cases"))
+import cases  # noqa: E402
+
+PROGRAMS = {"trimtail": "TRIMTAIL.COM", "cutlead": "CUTLEAD.COM", "uncomment": "UNCOMMEN.COM"}
+CPUS = {"default": ("auto", "auto"), "386": ("normal", "386_prefetch")}
+
+
+def status_lines(stem):
+    # `if errorlevel N` holds for N or more. DOSBox opens a line's
+    # redirection even when its `if` is false, so the list is only ever
+    # appended to.
+    return [f"if errorlevel 1 echo {stem} 1 >> STATUS.TXT\r\n", f"if errorlevel 2 echo {stem} 2 >> STATUS.TXT\r\n"]
+
+
+def read_statuses(path):
+    statuses = {}
+    if path.exists():
+        for line in path.read_text().splitlines():
+            if line.strip():
+                stem, level = line.split()
+                statuses[stem] = max(statuses.get(stem, 0), int(level))
+    return statuses
+
+
+def run_dosbox(work, cpu):
+    core, cputype = CPUS[cpu]
+    conf = work / "DOSBOX.CNF"
+    conf.write_text(f"[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore={core}\ncputype={cputype}\n"
+                    "cycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n")
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    # A batch started with -c but without `call` would never return.
+    subprocess.run(["dosbox", "-noconsole", "-conf", str(conf), "-c", f"mount c {work}", "-c", "c:",
+                    "-c", "call RUNALL",
+                    "-c", "exit"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=600, check=True)
+
+
+def main():
+    build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/dos").resolve()
+    table = cases.read_cases()
+    failures = []
+    total = 0
+    for cpu in CPUS:
+        work = build / f"dosbox-{cpu}"
+        shutil.rmtree(work, ignore_errors=True)
+        work.mkdir()
+        for program, name in PROGRAMS.items():
+            shutil.copy(build / program / name, work)
+        batch = ["@echo off\r\n"]
+        for number, case in enumerate(table, 1):
+            stem = f"C{number:03d}"
+            (work / f"{stem}.IN").write_bytes(case["input"])
+            batch.append(f"{PROGRAMS[case['program']]} < {stem}.IN > {stem}.OUT\r\n")
+            batch += status_lines(stem)
+        # Output to a device (NUL), which the layer writes unbuffered as it
+        # would a console. DOSBox produces none of the write faults: it
+        # does not hold a drive mounted with -freesize to its size (2.4 MB
+        # went whole onto a drive of 1 MB), and its shell opens every
+        # redirection itself, so a bad one never reaches the program. The
+        # host tests of the DOS layer script those faults instead.
+        (work / "MANY.IN").write_bytes(b"0123456789abcdefghij /* c */ y  \n" * 300)
+        devices = []
+        for program, name in PROGRAMS.items():
+            stem = f"D{len(devices) + 1:03d}"
+            devices.append((stem, program))
+            batch.append(f"{name} < MANY.IN > NUL\r\n")
+            batch += status_lines(stem)
+        (work / "RUNALL.BAT").write_bytes("".join(batch).encode("ascii"))
+        run_dosbox(work, cpu)
+
+        statuses = read_statuses(work / "STATUS.TXT")
+        for number, case in enumerate(table, 1):
+            stem = f"C{number:03d}"
+            total += 1
+            out = work / f"{stem}.OUT"
+            output = out.read_bytes() if out.exists() else None
+            expected = cases.text_mode(case["expected"])
+            status = statuses.get(stem, 0)
+            if output != expected or status != case["status"]:
+                got = "no output" if output is None else f"{len(output)} bytes out"
+                failures.append(f"{cpu} / {case['program']} / {case['name']}: status {status}, {got} "
+                                f"(expected {len(expected)})")
+        for stem, program in devices:
+            total += 1
+            status = statuses.get(stem, 0)
+            if status != 0:
+                failures.append(f"{cpu} / {program} / output_to_a_device: status {status}")
+    for failure in failures:
+        print("FAILED", failure)
+    print(f"{total - len(failures)} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
