@@ -8,7 +8,10 @@ stored in bench/instructions.json.
     python3 bench/instructions.py --update   # stores the current figures
 
 The counts depend on the compiler, the C library and the CPU features that
-valgrind reports, so they are stored for the project's CI machine kind.
+valgrind reports, so they are stored for the project's CI machine kind,
+with the features that choose the code paths (the scanning module's AVX2
+form, the C library's AVX-512 memchr). On a machine whose features differ
+the figures are shown but not held against it.
 """
 import argparse
 import json
@@ -22,6 +25,16 @@ STORE = ROOT / "bench" / "instructions.json"
 CORPUS_BYTES = 16 << 20
 TOLERANCE = 0.05
 PROGRAMS = ("trimtail", "cutlead", "uncomment")
+# The CPU features that change which code runs, and so the counts.
+PATH_FEATURES = ("avx2", "avx512bw")
+
+
+def cpu_features():
+    try:
+        flags = set(pathlib.Path("/proc/cpuinfo").read_text().split())
+    except OSError:
+        flags = set()
+    return [feature for feature in PATH_FEATURES if feature in flags]
 
 
 def instructions(binary, corpus, scratch):
@@ -50,10 +63,17 @@ def main():
         size = corpus.stat().st_size
         current = {name: instructions(build / name / name, corpus, scratch) / size for name in PROGRAMS}
 
+    features = cpu_features()
     if args.update:
-        STORE.write_text(json.dumps({k: round(v, 4) for k, v in current.items()}, indent=2) + "\n")
+        figures = {k: round(v, 4) for k, v in current.items()}
+        figures["cpu_features"] = features
+        STORE.write_text(json.dumps(figures, indent=2) + "\n")
         print(f"stored {STORE.relative_to(ROOT)}")
     stored = json.loads(STORE.read_text()) if STORE.exists() else {}
+    comparable = stored.get("cpu_features") == features
+    if not comparable:
+        print(f"the figures were stored on a CPU with {stored.get('cpu_features')}, this one has {features}: "
+              "shown, not held against it")
     failed = False
     print("| program | instructions / byte | stored | change |")
     print("|---|---:|---:|---:|")
@@ -62,7 +82,7 @@ def main():
         change = (current[name] / before - 1) if before else 0.0
         mark = ""
         if before and change > TOLERANCE:
-            failed = True
+            failed = failed or comparable
             mark = " (over 5%)"
         print(f"| {name} | {current[name]:.3f} | {before if before else '-'} | {change:+.1%}{mark} |")
     return 1 if failed else 0
