@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
 """Runs the table of end-to-end cases on the Windows build under Wine, all
-in one cmd.exe batch, then the Windows fault cases, and prints
-"N passed, N failed".
+in one cmd.exe batch, then the Windows fault cases and the console cases,
+and prints "N passed, N failed".
 
     python3 tests/windows/run_wine.py BUILD_DIR     (default build/windows)
 
 The Wine prefix lives in BUILD_DIR/wineprefix; the first run makes it."""
 import os
 import pathlib
+import pty
+import re
+import select
 import shutil
 import subprocess
 import sys
+import termios
+import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cases"))
 import cases  # noqa: E402
@@ -99,6 +104,47 @@ def run_faults(work, env):
     return count, failures
 
 
+def run_console(work, env):
+    """Each program at the console (a terminal, which Wine makes one): a
+    line typed shows its result at once, before the input ends. (Ctrl-Z
+    then Enter cannot end the input here: Wine's console drops a typed
+    Ctrl-Z and hands over an empty line, so the program is stopped.)
+    Returns (count, failures)."""
+    typed = {"trimtail": (b"hello   ", b"hello"), "cutlead": (b"0123456789abcdefgXYZ", b"XYZ"),
+             "uncomment": (b"a/* x */b", b"ab")}
+    failures = []
+    for program, (line, result) in typed.items():
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.chdir(work)
+            os.execvpe("wine", ["wine", f"{program}.exe"], env)
+        # Typed before Wine's console has taken the terminal over (into raw
+        # mode), the line would be read by the terminal's own line
+        # discipline instead.
+        deadline = time.time() + 20
+        while time.time() < deadline and termios.tcgetattr(terminal)[3] & termios.ICANON:
+            time.sleep(0.05)
+        os.write(terminal, line + b"\r")
+        # The console echoes the line typed, and the result comes after it;
+        # the terminal codes between the writes are left out.
+        wanted = line.count(result) + 1
+        shown = b""
+        deadline = time.time() + 20
+        while time.time() < deadline and re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).count(result) < wanted:
+            if select.select([terminal], [], [], 0.5)[0]:
+                try:
+                    shown += os.read(terminal, 4096)
+                except OSError:
+                    break
+        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown)
+        os.kill(pid, 9)
+        os.waitpid(pid, 0)
+        os.close(terminal)
+        if text.count(result) < wanted:
+            failures.append(f"{program} / console_line_by_line: shown only {text!r}")
+    return len(typed), failures
+
+
 def main():
     build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/windows").resolve()
     work = build / "wine-cases"
@@ -112,10 +158,11 @@ def main():
         table = cases.read_cases()
         failures = run_table(work, env, table)
         fault_count, fault_failures = run_faults(work, env)
+        console_count, console_failures = run_console(work, env)
     finally:
         subprocess.run(["wineserver", "-k"], env=env)
-    failures += fault_failures
-    total = len(table) + fault_count
+    failures += fault_failures + console_failures
+    total = len(table) + fault_count + console_count
     for failure in failures:
         print("FAILED", failure)
     print(f"{total - len(failures)} passed, {len(failures)} failed")
