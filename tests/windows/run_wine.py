@@ -39,26 +39,47 @@ def start_server(env):
     subprocess.run(["wineserver", "-p"], env=env)  # fails harmlessly when already up
 
 
+# cmd.exe's status for a command it could not start. Under load Wine now
+# and then fails to start a program of the batch this way (seen once in
+# 84 cases on two processors); such a case is run again, in a batch of its
+# own, since it says nothing of the program.
+NOT_STARTED = 9009
+
+
+def run_batch(work, env, name, table, numbers):
+    """Runs the cases `numbers` of `table` in one batch; their statuses."""
+    batch = []
+    for number in numbers:
+        stem = f"C{number:03d}"
+        batch.append(f"{table[number - 1]['program']}.exe < {stem}.IN > {stem}.OUT 2> {stem}.ERR\r\n")
+        batch.append(f"echo {stem} %errorlevel% >> {name}.TXT\r\n")
+    (work / f"{name}.BAT").write_bytes("".join(batch).encode("ascii"))
+    with open(os.devnull, "rb") as null:
+        subprocess.run(["wine", "cmd.exe", "/c", f"{name}.BAT"], cwd=work, stdin=null, env=env, check=True,
+                       stdout=subprocess.DEVNULL)
+    lines = (work / f"{name}.TXT").read_text().splitlines()
+    return {stem: int(status) for stem, status in (line.split() for line in lines if line.strip())}
+
+
 def run_table(work, env, table):
     """One batch for the whole table; returns the failures."""
-    batch = []
     for number, case in enumerate(table, 1):
-        stem = f"C{number:03d}"
-        (work / f"{stem}.IN").write_bytes(case["input"])
-        batch.append(f"{case['program']}.exe < {stem}.IN > {stem}.OUT 2> {stem}.ERR\r\n")
-        batch.append(f"echo {stem} %errorlevel% >> STATUS.TXT\r\n")
-    (work / "RUNALL.BAT").write_bytes("".join(batch).encode("ascii"))
-    with open(os.devnull, "rb") as null:
-        subprocess.run(["wine", "cmd.exe", "/c", "RUNALL.BAT"], cwd=work, stdin=null, env=env, check=True,
-                       stdout=subprocess.DEVNULL)
-    statuses = dict(line.split() for line in (work / "STATUS.TXT").read_text().splitlines() if line.strip())
+        (work / f"C{number:03d}.IN").write_bytes(case["input"])
+    numbers = list(range(1, len(table) + 1))
+    statuses = run_batch(work, env, "RUNALL", table, numbers)
+    for attempt in range(2):
+        again = [n for n in numbers if statuses.get(f"C{n:03d}") == NOT_STARTED]
+        if not again:
+            break
+        print(f"cmd.exe could not start {len(again)} case(s); running them again")
+        statuses.update(run_batch(work, env, f"AGAIN{attempt}", table, again))
     failures = []
     for number, case in enumerate(table, 1):
         stem = f"C{number:03d}"
         output = (work / f"{stem}.OUT").read_bytes()
         error = (work / f"{stem}.ERR").read_bytes()
         expected = cases.text_mode(case["expected"])
-        status = int(statuses.get(stem, "-1"))
+        status = statuses.get(stem, -1)
         if output != expected or error or status != case["status"]:
             failures.append(f"{case['program']} / {case['name']}: status {status}, {len(output)} bytes out "
                             f"(expected {len(expected)}), error {error!r}")
@@ -75,8 +96,11 @@ def run_faults(work, env):
         exe = f"{program}.exe"
         checks = []
         # Output to a full disk: Wine maps /dev/full to "Disk full".
-        done = subprocess.run(["wine", "cmd.exe", "/c", f"{exe} < BIG.IN > Z:\\dev\\full"], cwd=work, env=env,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        for attempt in range(3):
+            done = subprocess.run(["wine", "cmd.exe", "/c", f"{exe} < BIG.IN > Z:\\dev\\full"], cwd=work,
+                                  env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            if done.returncode != NOT_STARTED:
+                break
         checks.append(("full_disk", done.returncode, done.stderr, b"write error: "))
         # A folder as input (cmd itself refuses to redirect from one).
         folder = os.open(work, os.O_RDONLY | os.O_DIRECTORY)
