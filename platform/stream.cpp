@@ -126,7 +126,6 @@ std::size_t LineFeedMarks::search_far(std::size_t word) {
 bool InputStream::refill() {
     pos_ = 0;
     end_ = 0;
-    feeds_.reset(0);
     while (!ended_) {
         if (tie_ != nullptr && tie_->interactive()) tie_->flush();
         // Output that can no longer be written ends the input too: reading

@@ -17,24 +17,19 @@ constexpr std::uint16_t IS_DEVICE = 0x80;
 // (DOS's own code for it, from version 4 on.)
 constexpr std::uint16_t DISK_FULL = 0x27;
 
-void write_all(const char* bytes, std::uint16_t size) {
-    OutputStream& out = output;
-    while (size > 0 && out.error == 0) {
-        const Result done = write_handle(STANDARD_OUTPUT, bytes, size);
-        if (done.failed) {
-            out.error = done.value;
-        } else if (done.value < size) {
-            out.error = DISK_FULL;
-        }
-        bytes += done.value;
-        size = static_cast<std::uint16_t>(size - (done.failed ? size : done.value));
-    }
-}
-
+// A write either takes everything or fails: DOS has nothing to retry, and
+// a short count is a full disk. After a failure the rest is dropped, and
+// nothing more is written: there is nowhere to put it.
 void flush() {
     OutputStream& out = output;
-    write_all(out.buffer, out.length);
-    // After a failure the rest is dropped: there is nowhere to put it.
+    if (out.length > 0 && out.error == 0) {
+        const Result done = write_handle(STANDARD_OUTPUT, out.buffer, out.length);
+        if (done.failed) {
+            out.error = done.value;
+        } else if (done.value < out.length) {
+            out.error = DISK_FULL;
+        }
+    }
     out.length = 0;
 }
 

@@ -12,10 +12,9 @@ namespace {
     return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
-}  // namespace
-
-Result read_handle(std::uint16_t handle, char* buffer, std::uint16_t size) {
-    std::uint16_t value = 0x3f00;
+// AH=3Fh and AH=40h take the same registers: handle, count, buffer.
+[[nodiscard]] Result transfer(std::uint16_t function, std::uint16_t handle, const char* buffer, std::uint16_t size) {
+    std::uint16_t value = function;
     bool failed = false;
     asm volatile("int $0x21"
                  : "+a"(value), "=@ccc"(failed)
@@ -24,14 +23,14 @@ Result read_handle(std::uint16_t handle, char* buffer, std::uint16_t size) {
     return {value, failed};
 }
 
+}  // namespace
+
+Result read_handle(std::uint16_t handle, char* buffer, std::uint16_t size) {
+    return transfer(0x3f00, handle, buffer, size);
+}
+
 Result write_handle(std::uint16_t handle, const char* buffer, std::uint16_t size) {
-    std::uint16_t value = 0x4000;
-    bool failed = false;
-    asm volatile("int $0x21"
-                 : "+a"(value), "=@ccc"(failed)
-                 : "b"(handle), "c"(size), "d"(offset_of(buffer))
-                 : "memory");
-    return {value, failed};
+    return transfer(0x4000, handle, buffer, size);
 }
 
 Result device_info(std::uint16_t handle) {

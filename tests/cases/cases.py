@@ -77,6 +77,14 @@ def read_cases(path=TABLE):
     return cases
 
 
+def report(total, failures):
+    """Prints each failure and "N passed, N failed"; the exit status."""
+    for failure in failures:
+        print("FAILED", failure)
+    print(f"{total - len(failures)} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
 def text_mode(text):
     """Every line feed as CR LF, as DOS text mode writes it."""
     return text.replace(b"\n", b"\r\n")

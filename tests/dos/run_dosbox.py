@@ -101,10 +101,7 @@ def main():
             status = statuses.get(stem, 0)
             if status != 0:
                 failures.append(f"{cpu} / {program} / output_to_a_device: status {status}")
-    for failure in failures:
-        print("FAILED", failure)
-    print(f"{total - len(failures)} passed, {len(failures)} failed")
-    return 1 if failures else 0
+    return cases.report(total, failures)
 
 
 if __name__ == "__main__":

@@ -186,11 +186,7 @@ def main():
     finally:
         subprocess.run(["wineserver", "-k"], env=env)
     failures += fault_failures + console_failures
-    total = len(table) + fault_count + console_count
-    for failure in failures:
-        print("FAILED", failure)
-    print(f"{total - len(failures)} passed, {len(failures)} failed")
-    return 1 if failures else 0
+    return cases.report(len(table) + fault_count + console_count, failures)
 
 
 if __name__ == "__main__":
