@@ -14,19 +14,18 @@ std::int16_t main_routine() {
     // characters of the current line that earlier pieces held.
     std::size_t column = 0;
     for (;;) {
-        const platform::LineRead got = platform::read_line(line);
-        if (!got.yielded) return 0;
+        const platform::LinePiece got = platform::read_line(line);
+        if (got.no_line()) return 0;
 
         // Shorter lines leave nothing to write but the line feed.
         const std::size_t lead = column < LEAD_COLUMNS ? LEAD_COLUMNS - column : 0;
-        const std::size_t skip = std::min(lead, got.length);
-        const std::span<const char> text = got.text.subspan(skip);
-        if (got.complete) {
-            platform::put_line(text, got.length - skip);
+        const std::span<const char> text = got.text.subspan(std::min(lead, got.text.size()));
+        if (got.line_over()) {
+            platform::put_line(text);
             column = 0;
         } else {
-            platform::put_text({text.data(), got.length - skip});
-            column += got.length;
+            platform::put_text(text);
+            column += got.text.size();
         }
     }
 }

@@ -11,6 +11,8 @@
 
 namespace {
 
+const test::Program& PROGRAM = test::program_named(FUZZ_PROGRAM);
+
 void dump(const char* label, std::string_view bytes) {
     std::fprintf(stderr, "%s (%zu bytes):", label, bytes.size());
     for (std::size_t i = 0; i < bytes.size() && i < 512; ++i)
@@ -26,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&seed, data, seed_bytes);
     const std::string_view input(reinterpret_cast<const char*>(data) + seed_bytes, size - seed_bytes);
 
-    const test::Outcome outcome = test::run_against_model(test::FUZZ_SUBJECT, input, seed);
+    const test::Outcome outcome = test::run_against_model(PROGRAM, input, seed);
     if (outcome.status != 0 || outcome.expected != outcome.actual) {
-        std::fprintf(stderr, "%s diverges from its model, exit status %d\n", test::FUZZ_SUBJECT.name, outcome.status);
+        std::fprintf(stderr, "%s diverges from its model, exit status %d\n", PROGRAM.name, outcome.status);
         dump("input", input);
         dump("expected", outcome.expected);
         dump("actual", outcome.actual);

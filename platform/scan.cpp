@@ -1,8 +1,24 @@
 #include "platform/scan.h"
 
-#include <array>
-
 #include "platform/scan_kernels.h"
+
+#if defined(__SSE2__) && defined(__x86_64__) && !PLATFORM_DOS
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#define PLATFORM_SCAN_X86 1
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+#include <sys/platform/x86.h>
+#define PLATFORM_GLIBC_CPU_FEATURES 1
+#else
+#include <cpuid.h>
+#endif
+#endif
+
+#if !PLATFORM_DOS
+#include <cstring>
+#endif
 
 namespace platform {
 
@@ -12,10 +28,31 @@ constexpr char CARRIAGE_RETURN = '\r';
 constexpr char CTRL_Z = '\x1a';
 constexpr char LINE_FEED = '\n';
 
-// The one-byte-at-a-time rule, for the bytes the block loop leaves.
-// Returns false at a Ctrl-Z.
-[[nodiscard]] bool translate_bytes(char* bytes, std::size_t from, std::size_t to, std::size_t& kept) noexcept {
-    for (std::size_t i = from; i < to; ++i) {
+// The reference: every operation one byte at a time.
+
+Size find_byte_bytewise(const char* bytes, Size size, char byte) noexcept {
+    Size i = 0;
+    while (i < size && bytes[i] != byte) ++i;
+    return i;
+}
+
+Copied copy_text_until_bytewise(const char* from, Size size, char delimiter, char* to, Size room) noexcept {
+    Size taken = 0;
+    Size filled = 0;
+    while (taken < size && room - filled >= COPY_RESERVE) {
+        const char c = from[taken];
+        if (c == delimiter) break;
+        if (DOS_TEXT_MODE && c == LINE_FEED) to[filled++] = CARRIAGE_RETURN;
+        to[filled++] = c;
+        ++taken;
+    }
+    return {taken, filled};
+}
+
+// The one-byte rule from `from` to `to`, keeping bytes at `kept`. Returns
+// false at a Ctrl-Z.
+[[nodiscard]] bool translate_bytes(char* bytes, Size from, Size to, Size& kept) noexcept {
+    for (Size i = from; i < to; ++i) {
         const char c = bytes[i];
         if (c == CTRL_Z) return false;
         if (c != CARRIAGE_RETURN) bytes[kept++] = c;
@@ -23,29 +60,161 @@ constexpr char LINE_FEED = '\n';
     return true;
 }
 
-#if PLATFORM_SCAN_SSE2
+DosInput translate_dos_input_bytewise(char* bytes, Size size) noexcept {
+    Size kept = 0;
+    const bool ended = !translate_bytes(bytes, 0, size, kept);
+    return {kept, ended};
+}
+
+// The marks of the words from `word` on.
+void mark_words(const char* bytes, Size size, char byte, std::uint64_t* marks, Size word) noexcept {
+    for (; word * 64 < size; ++word) {
+        std::uint64_t bits = 0;
+        const auto end = static_cast<Size>(size - word * 64 < 64 ? size - word * 64 : 64);
+        for (Size k = 0; k < end; ++k)
+            if (bytes[word * 64 + k] == byte) bits |= std::uint64_t{1} << k;
+        marks[word] = bits;
+    }
+}
+
+void mark_byte_bytewise(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept {
+    mark_words(bytes, size, byte, marks, 0);
+}
+
+bool always() noexcept { return true; }
+
+#if !PLATFORM_DOS
+// The C library's memchr, which has a fast form for every CPU it runs on
+// (glibc picks its AVX2 or EVEX one at load time); the rest one byte at a
+// time. The best form where no block loops of our own are built.
+Size find_byte_memchr(const char* bytes, Size size, char byte) noexcept {
+    if (size == 0) return 0;
+    // No span is larger than PTRDIFF_MAX. Saying so keeps GCC from warning
+    // of a memchr bound it cannot rule out alone.
+    if (size > static_cast<Size>(PTRDIFF_MAX)) __builtin_unreachable();
+    const void* hit = std::memchr(bytes, byte, size);
+    return hit == nullptr ? size : static_cast<Size>(static_cast<const char*>(hit) - bytes);
+}
+#endif
+
+#if PLATFORM_SCAN_X86
+[[nodiscard]] inline __m128i load16(const char* from) noexcept {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+}
+inline void store16(char* to, __m128i block) noexcept { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block); }
+[[nodiscard]] inline unsigned matches16(__m128i block, __m128i wanted) noexcept {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+}
+// The bytes equal to `wanted` in 64 bytes held as four blocks, a bit each.
+[[nodiscard]] inline std::uint64_t matches64(__m128i a, __m128i b, __m128i c, __m128i d, __m128i wanted) noexcept {
+    return matches16(a, wanted) | std::uint64_t{matches16(b, wanted)} << 16 |
+           std::uint64_t{matches16(c, wanted)} << 32 | std::uint64_t{matches16(d, wanted)} << 48;
+}
+[[nodiscard]] inline std::uint64_t matches64(const char* at, __m128i wanted) noexcept {
+    return matches64(load16(at), load16(at + 16), load16(at + 32), load16(at + 48), wanted);
+}
+
+// Most searches end within a line or two: the first blocks are looked at
+// here, four at a time with a single branch, before the cost of memchr's
+// call and set-up.
+Size find_byte_sse2(const char* bytes, Size size, char byte) noexcept {
+    const __m128i wanted = _mm_set1_epi8(byte);
+    Size start = 0;
+    for (int round = 0; round < 4 && start + 64 <= size; ++round, start += 64) {
+        const std::uint64_t hits = matches64(bytes + start, wanted);
+        if (hits != 0) return start + static_cast<Size>(__builtin_ctzll(hits));
+    }
+    return start + find_byte_memchr(bytes + start, size - start, byte);
+}
+
+Copied copy_text_until_sse2(const char* from, Size size, char delimiter, char* to, Size room) noexcept {
+    constexpr bool expand = DOS_TEXT_MODE;
+    Size taken = 0;
+    Size filled = 0;
+    // 64 bytes a round while `from` has that much and `to` room for the
+    // round's stores (its 64 bytes, each grown by a CR, and a block store
+    // overshooting the last).
+    const __m128i wanted = _mm_set1_epi8(delimiter);
+    const __m128i feed = _mm_set1_epi8(LINE_FEED);
+    const auto copy64 = [](char* out, const char* in) {
+        for (Size k = 0; k < 64; k += 16) store16(out + k, load16(in + k));
+    };
+    while (size - taken >= 64 && room - filled >= 192) {
+        const char* at = from + taken;
+        const __m128i a = load16(at);
+        const __m128i b = load16(at + 16);
+        const __m128i c = load16(at + 32);
+        const __m128i d = load16(at + 48);
+        store16(to + filled, a);
+        store16(to + filled + 16, b);
+        store16(to + filled + 32, c);
+        store16(to + filled + 48, d);
+        const std::uint64_t delimiters = matches64(a, b, c, d, wanted);
+        const std::uint64_t feeds = expand ? matches64(a, b, c, d, feed) : 0;
+        if ((delimiters | feeds) == 0) {
+            taken += 64;
+            filled += 64;
+            continue;
+        }
+        // Every line feed before the first delimiter gets its CR, and the
+        // rest of the block moves one byte further on, from the input again:
+        // no new search after each line feed.
+        std::uint64_t pending = feeds & ((delimiters & (0 - delimiters)) - 1);
+        Size grown = 0;
+        while (pending != 0) {
+            const auto at_feed = static_cast<Size>(__builtin_ctzll(pending));
+            pending &= pending - 1;
+            to[filled + at_feed + grown] = CARRIAGE_RETURN;
+            ++grown;
+            copy64(to + filled + at_feed + grown, at + at_feed);
+        }
+        const Size span = delimiters != 0 ? static_cast<Size>(__builtin_ctzll(delimiters)) : 64;
+        taken += span;
+        filled += span + grown;
+        if (delimiters != 0) return {taken, filled};
+    }
+    while (taken < size && room - filled >= COPY_RESERVE) {
+        // At most `span` bytes this round, keeping two of room for a CR LF.
+        const Size span = std::min<Size>({16, size - taken, room - filled - 2});
+        const __m128i block = load16(from + taken);
+        unsigned stops = matches16(block, wanted);
+        if (expand) stops |= matches16(block, feed);
+        stops |= 1u << span;  // bit 16 when the whole block may go
+        store16(to + filled, block);
+        const auto run = static_cast<Size>(__builtin_ctz(stops));
+        taken += run;
+        filled += run;
+        if (run == span) continue;
+        if (from[taken] == delimiter) break;
+        to[filled++] = CARRIAGE_RETURN;  // a line feed
+        to[filled++] = LINE_FEED;
+        ++taken;
+    }
+    return {taken, filled};
+}
+
 // Positions of CR and of Ctrl-Z in a 16-byte block, as bit masks.
 struct Special {
     unsigned cr;
     unsigned ctrl_z;
 };
 [[nodiscard]] Special find_special(__m128i block) noexcept {
-    return {detail::matches16(block, _mm_set1_epi8(CARRIAGE_RETURN)), detail::matches16(block, _mm_set1_epi8(CTRL_Z))};
+    return {matches16(block, _mm_set1_epi8(CARRIAGE_RETURN)), matches16(block, _mm_set1_epi8(CTRL_Z))};
 }
 
 // 64 bytes at a time. Blocks without a CR or a Ctrl-Z move down whole,
 // closing the gaps the dropped CRs left (and stay put until the first one);
 // only the 16-byte parts with one go byte by byte. Never writes past the
-// bytes already read, so the input ahead stays intact. Returns the index
-// where the blocks end.
-std::size_t translate_blocks_sse2(char* data, std::size_t size, std::size_t& kept, bool& ctrl_z) noexcept {
-    std::size_t i = 0;
+// bytes already read, so the input ahead stays intact.
+DosInput translate_dos_input_sse2(char* data, Size size) noexcept {
+    Size kept = 0;
+    Size i = 0;
     for (; i + 64 <= size; i += 64) {
         __m128i parts[4];
         unsigned found[4];
         unsigned any = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            parts[k] = detail::load16(data + i + 16 * k);
+        for (Size k = 0; k < 4; ++k) {
+            parts[k] = load16(data + i + 16 * k);
             const Special special = find_special(parts[k]);
             found[k] = special.cr | special.ctrl_z;
             any |= found[k];
@@ -54,17 +223,17 @@ std::size_t translate_blocks_sse2(char* data, std::size_t size, std::size_t& kep
             kept += 64;
             continue;
         }
-        for (std::size_t k = 0; k < 4; ++k) {
+        for (Size k = 0; k < 4; ++k) {
             if (found[k] == 0) {
-                detail::store16(data + kept, parts[k]);
+                store16(data + kept, parts[k]);
                 kept += 16;
             } else if (!translate_bytes(data, i + 16 * k, i + 16 * k + 16, kept)) {
-                ctrl_z = true;
-                return i;
+                return {kept, true};
             }
         }
     }
-    return i;
+    const bool ended = !translate_bytes(data, i, size, kept);
+    return {kept, ended};
 }
 
 // The same with AVX2 (and its SSSE3 byte shuffle, which drops a lone CR
@@ -78,8 +247,7 @@ alignas(16) constexpr auto DROP_ONE = [] {
     return table;
 }();
 
-__attribute__((target("avx2"))) std::size_t translate_blocks_avx2(char* data, std::size_t size, std::size_t& kept,
-                                                                  bool& ctrl_z) noexcept {
+__attribute__((target("avx2"))) DosInput translate_dos_input_avx2(char* data, Size size) noexcept {
     // A byte is a CR or a Ctrl-Z when the table, looked up by its low four
     // bits, gives the byte back: one shuffle and one compare for both. The
     // table holds CR at 0xD, Ctrl-Z at 0xA, and 0xFF elsewhere (which no
@@ -90,13 +258,14 @@ __attribute__((target("avx2"))) std::size_t translate_blocks_avx2(char* data, st
     const auto special = [&table](__m256i block) __attribute__((target("avx2"))) {
         return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, block), block);
     };
-    const auto load = [data](std::size_t at) __attribute__((target("avx2"))) {
+    const auto load = [data](Size at) __attribute__((target("avx2"))) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
     };
-    const auto store = [data](std::size_t at, __m256i block) __attribute__((target("avx2"))) {
+    const auto store = [data](Size at, __m256i block) __attribute__((target("avx2"))) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + at), block);
     };
-    std::size_t i = 0;
+    Size kept = 0;
+    Size i = 0;
     for (; i + 64 <= size; i += 64) {
         // Four blocks at once while there is nothing to drop.
         if (i + 128 <= size) {
@@ -129,68 +298,88 @@ __attribute__((target("avx2"))) std::size_t translate_blocks_avx2(char* data, st
             kept += 64;
             continue;
         }
-        for (std::size_t k = 0; k < 4; ++k) {
-            const __m128i part = detail::load16(data + i + 16 * k);
+        for (Size k = 0; k < 4; ++k) {
+            const __m128i part = load16(data + i + 16 * k);
             const Special found = find_special(part);
             if ((found.cr | found.ctrl_z) == 0) {
-                detail::store16(data + kept, part);
+                store16(data + kept, part);
                 kept += 16;
             } else if (found.ctrl_z == 0 && (found.cr & (found.cr - 1)) == 0) {
                 const auto& drop = DROP_ONE[static_cast<std::size_t>(__builtin_ctz(found.cr))];
-                detail::store16(data + kept, _mm_shuffle_epi8(part, detail::load16(drop.data())));
+                store16(data + kept, _mm_shuffle_epi8(part, load16(drop.data())));
                 kept += 15;
             } else if (!translate_bytes(data, i + 16 * k, i + 16 * k + 16, kept)) {
-                ctrl_z = true;
-                return i;
+                return {kept, true};
             }
         }
     }
-    return i;
+    const bool ended = !translate_bytes(data, i, size, kept);
+    return {kept, ended};
 }
 
-// The marks of the whole 64-byte blocks of `bytes`; returns how many
-// words were written.
-std::size_t mark_blocks_sse2(const char* bytes, std::size_t size, char byte, std::uint64_t* marks) noexcept {
+void mark_byte_sse2(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept {
     const __m128i wanted = _mm_set1_epi8(byte);
-    std::size_t word = 0;
-    for (; word * 64 + 64 <= size; ++word) {
-        marks[word] = detail::matches64(bytes + word * 64, wanted);
-    }
-    return word;
+    Size word = 0;
+    for (; word * 64 + 64 <= size; ++word) marks[word] = matches64(bytes + word * 64, wanted);
+    mark_words(bytes, size, byte, marks, word);
 }
 
-__attribute__((target("avx2"))) std::size_t mark_blocks_avx2(const char* bytes, std::size_t size, char byte,
-                                                             std::uint64_t* marks) noexcept {
+__attribute__((target("avx2"))) void mark_byte_avx2(const char* bytes, Size size, char byte,
+                                                    std::uint64_t* marks) noexcept {
     const __m256i wanted = _mm256_set1_epi8(byte);
     const auto matches = [&wanted](const char* at) __attribute__((target("avx2"))) {
         const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
         return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, wanted)))};
     };
-    std::size_t word = 0;
+    Size word = 0;
     for (; word * 64 + 64 <= size; ++word) {
         const char* at = bytes + word * 64;
         marks[word] = matches(at) | matches(at + 32) << 32;
     }
-    return word;
+    mark_words(bytes, size, byte, marks, word);
 }
 
+// AVX2 as the system has it enabled: the CPU has it, and the system saves
+// the wide registers. glibc has found this out already at load time;
+// elsewhere CPUID and XGETBV tell.
+bool has_avx2() noexcept {
+#if PLATFORM_GLIBC_CPU_FEATURES
+    return CPU_FEATURE_ACTIVE(AVX2);
+#else
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+    constexpr unsigned OSXSAVE = 1u << 27, AVX = 1u << 28;
+    if ((c & (OSXSAVE | AVX)) != (OSXSAVE | AVX)) return false;
+    unsigned low = 0, high = 0;
+    asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    if ((low & 6u) != 6u) return false;  // the SSE and AVX state
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    return (b & (1u << 5)) != 0;
 #endif
-
-// The reference: no block loop at all.
-std::size_t no_blocks(char*, std::size_t, std::size_t&, bool&) noexcept { return 0; }
-std::size_t no_mark_blocks(const char*, std::size_t, char, std::uint64_t*) noexcept { return 0; }
-bool always() noexcept { return true; }
+}
+#endif
 
 using scan_kernels::Kernel;
 
 constexpr Kernel KERNELS[] = {
-    {"bytewise", always, no_blocks, no_mark_blocks},
-#if PLATFORM_SCAN_SSE2
-    {"sse2", always, translate_blocks_sse2, mark_blocks_sse2},
-    {"avx2", [] () noexcept { return __builtin_cpu_supports("avx2") != 0; }, translate_blocks_avx2, mark_blocks_avx2},
+    {"bytewise", always, find_byte_bytewise, copy_text_until_bytewise, translate_dos_input_bytewise,
+     mark_byte_bytewise},
+#if !PLATFORM_DOS
+    {"memchr", always, find_byte_memchr, copy_text_until_bytewise, translate_dos_input_bytewise,
+     mark_byte_bytewise},
+#endif
+#if PLATFORM_SCAN_X86
+    {"sse2", always, find_byte_sse2, copy_text_until_sse2, translate_dos_input_sse2, mark_byte_sse2},
+    {"avx2", has_avx2, find_byte_sse2, copy_text_until_sse2, translate_dos_input_avx2, mark_byte_avx2},
 #endif
 };
+constexpr bool ONE_FORM = sizeof KERNELS / sizeof KERNELS[0] == 1;
 
+#if PLATFORM_DOS
+// The .COM start-up runs no initialisers: the one form is there from the
+// start.
+const Kernel* active_kernel = &KERNELS[0];
+#else
 // The last usable form is the best.
 const Kernel* choose_kernel() noexcept {
     const Kernel* best = &KERNELS[0];
@@ -198,8 +387,8 @@ const Kernel* choose_kernel() noexcept {
         if (kernel.usable()) best = &kernel;
     return best;
 }
-
 const Kernel* active_kernel = choose_kernel();
+#endif
 
 }  // namespace
 
@@ -211,48 +400,47 @@ void use(const Kernel& kernel) noexcept { active_kernel = &kernel; }
 
 }  // namespace scan_kernels
 
-DosInput translate_dos_input(std::span<char> bytes) noexcept {
-    char* const data = bytes.data();
-    const std::size_t size = bytes.size();
-    std::size_t kept = 0;
-    bool ctrl_z = false;
-    const std::size_t i = active_kernel->translate_blocks(data, size, kept, ctrl_z);
-    if (ctrl_z) return {kept, true};
-    if (!translate_bytes(data, i, size, kept)) return {kept, true};
-    return {kept, false};
+// With one form only, it is called directly.
+
+Size find_byte(const char* bytes, Size size, char byte) noexcept {
+    if constexpr (ONE_FORM) return find_byte_bytewise(bytes, size, byte);
+    return active_kernel->find_byte(bytes, size, byte);
 }
 
-void mark_byte(std::string_view bytes, char byte, std::span<std::uint64_t> marks) noexcept {
-    std::size_t word = active_kernel->mark_blocks(bytes.data(), bytes.size(), byte, marks.data());
-    for (; word * 64 < bytes.size(); ++word) {
-        std::uint64_t bits = 0;
-        const std::size_t size = std::min<std::size_t>(64, bytes.size() - word * 64);
-        for (std::size_t k = 0; k < size; ++k)
-            if (bytes[word * 64 + k] == byte) bits |= std::uint64_t{1} << k;
-        marks[word] = bits;
-    }
+Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept {
+    if constexpr (ONE_FORM) return copy_text_until_bytewise(from, size, delimiter, to, room);
+    return active_kernel->copy_text_until(from, size, delimiter, to, room);
 }
 
-Expanded expand_line_feeds(std::string_view text, std::span<char> out) noexcept {
-    std::size_t taken = 0;
-    std::size_t filled = 0;
-    while (taken < text.size()) {
-        const std::string_view rest = text.substr(taken);
-        const std::size_t run = find_byte(rest, LINE_FEED);
+DosInput translate_dos_input(char* bytes, Size size) noexcept {
+    if constexpr (ONE_FORM) return translate_dos_input_bytewise(bytes, size);
+    return active_kernel->translate_dos_input(bytes, size);
+}
+
+void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept {
+    if constexpr (ONE_FORM) return mark_byte_bytewise(bytes, size, byte, marks);
+    active_kernel->mark_byte(bytes, size, byte, marks);
+}
+
+Copied expand_line_feeds(const char* text, Size size, char* out, Size room) noexcept {
+    Size taken = 0;
+    Size filled = 0;
+    while (taken < size) {
+        const Size run = find_byte(text + taken, static_cast<Size>(size - taken), LINE_FEED);
         // Never more is filled than `out` holds. Said outright, it lets GCC
         // see that a small `out` rules out copy_bytes's wider stores, of
         // which it would otherwise warn where `out` is a small array.
-        if (filled > out.size()) __builtin_unreachable();
-        const std::size_t room = out.size() - filled;
-        if (run >= room) {
-            copy_bytes(out.data() + filled, rest.data(), room);
-            return {taken + room, out.size()};
+        if (filled > room) __builtin_unreachable();
+        const Size left = static_cast<Size>(room - filled);
+        if (run >= left) {
+            copy_bytes(out + filled, text + taken, left);
+            return {static_cast<Size>(taken + left), room};
         }
-        copy_bytes(out.data() + filled, rest.data(), run);
-        taken += run;
-        filled += run;
-        if (run == rest.size()) break;
-        if (out.size() - filled < 2) break;
+        copy_bytes(out + filled, text + taken, run);
+        taken = static_cast<Size>(taken + run);
+        filled = static_cast<Size>(filled + run);
+        if (taken == size) break;
+        if (room - filled < 2) break;
         out[filled++] = CARRIAGE_RETURN;
         out[filled++] = LINE_FEED;
         ++taken;

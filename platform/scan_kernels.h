@@ -1,33 +1,31 @@
-// Internal to the scanning module and its tests: the forms of its block
-// loops, one per instruction set, behind one table. The streams call the
-// chosen form through scan.h; the tests hand every form the CPU can run to
-// the same checks, so that none goes untested on any machine.
+// Internal to the scanning module and its tests: every operation of
+// scan.h that depends on the instruction set, in one form per instruction
+// set, behind one table. The streams call the chosen form through scan.h;
+// the tests hand every form the CPU can run to the same checks, the
+// bytewise reference included, so that no form goes untested on any
+// machine.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
+
+#include "platform/scan.h"
 
 namespace platform::scan_kernels {
 
+// Each operation does all of what its scan.h function promises.
 struct Kernel {
-    std::string_view name;
+    const char* name;
     // Whether this CPU can run the form.
     bool (*usable)() noexcept;
-    // DOS input translation of the whole 64-byte blocks of data[0, size),
-    // as translate_dos_input does it: moves the kept bytes down to `kept`
-    // and returns where the blocks it did end; sets ctrl_z and returns the
-    // start of the block that holds one. The bytes from there on are left
-    // to the one-byte rule.
-    std::size_t (*translate_blocks)(char* data, std::size_t size, std::size_t& kept, bool& ctrl_z) noexcept;
-    // The marks of `byte` in the whole 64-byte blocks of bytes[0, size), as
-    // mark_byte gives them; returns how many words it wrote.
-    std::size_t (*mark_blocks)(const char* bytes, std::size_t size, char byte, std::uint64_t* marks) noexcept;
+    Size (*find_byte)(const char* bytes, Size size, char byte) noexcept;
+    Copied (*copy_text_until)(const char* from, Size size, char delimiter, char* to, Size room) noexcept;
+    DosInput (*translate_dos_input)(char* bytes, Size size) noexcept;
+    void (*mark_byte)(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept;
 };
 
-// Every form built for this CPU family, the one-byte reference first
-// (whose block loops do nothing and leave it all to the one-byte rule).
+// Every form built for this CPU family, the one-byte-at-a-time reference
+// first.
 [[nodiscard]] std::span<const Kernel> all() noexcept;
 
 // The form the streams use: the best usable one, chosen at start-up.

@@ -1,157 +1,95 @@
 #include "platform/stream.h"
 
-#include <algorithm>
-#include <cerrno>
-
-#include "platform/scan.h"
-
 namespace platform {
 
-InputStream standard_input_stream;
-OutputStream standard_output_stream;
+InputStream standard_input;
+OutputStream standard_output;
 
-void OutputStream::open(int fd, bool interactive, WriteFunction write) {
-    fd_ = fd;
-    interactive_ = interactive;
-    error_ = 0;
+void OutputStream::open(bool terminal) noexcept {
+    terminal_ = terminal;
+    error_ = NO_ERROR_CODE;
     length_ = 0;
-    write_ = std::move(write);
 }
 
-void OutputStream::put_text(std::string_view text) {
-    while (!text.empty()) {
-        const std::span<char> room(buffer_.data() + length_, BUFFER_SIZE - length_);
-        std::size_t taken = 0;
-        if (DOS_TEXT_MODE) {
-            const Expanded done = expand_line_feeds(text, room);
-            taken = done.taken;
-            length_ += done.filled;
-        } else {
-            taken = std::min(text.size(), room.size());
-            copy_bytes(room.data(), text.data(), taken);
-            length_ += taken;
-        }
-        text.remove_prefix(taken);
-        if (!text.empty()) flush();
+void OutputStream::append(const char* text, Size size) noexcept {
+    if constexpr (COMPACT) {
+        // A byte at a time: small, and the 512-byte buffer is soon full anyway.
+        for (Size i = 0; i < size; ++i) put_byte(text[i]);
+        size = 0;
     }
-    if (interactive_) flush();
+    while (size > 0) {
+        const Size room = static_cast<Size>(BUFFER_SIZE - length_);
+        Copied done{};
+        if (DOS_TEXT_MODE) {
+            done = expand_line_feeds(text, size, buffer_.data() + length_, room);
+        } else {
+            done.taken = done.filled = size < room ? size : room;
+            copy_bytes(buffer_.data() + length_, text, done.taken);
+        }
+        length_ = static_cast<Size>(length_ + done.filled);
+        text += done.taken;
+        size = static_cast<Size>(size - done.taken);
+        if (size > 0) flush();
+    }
 }
 
-std::size_t OutputStream::put_text_before(std::string_view from, char delimiter) {
-    std::size_t taken = 0;
+Size OutputStream::put_text_before(const char* from, Size size, char delimiter) noexcept {
+    Size taken = 0;
     for (;;) {
         if (BUFFER_SIZE - length_ < COPY_RESERVE) flush();
-        const Copied done = copy_text_until<DOS_TEXT_MODE>(from.substr(taken), delimiter, buffer_.data() + length_,
-                                                           BUFFER_SIZE - length_);
-        taken += done.taken;
-        length_ += done.filled;
-        if (taken == from.size() || from[taken] == delimiter) break;
+        const Copied done = copy_text_until(from + taken, static_cast<Size>(size - taken), delimiter,
+                                            buffer_.data() + length_, static_cast<Size>(BUFFER_SIZE - length_));
+        taken = static_cast<Size>(taken + done.taken);
+        length_ = static_cast<Size>(length_ + done.filled);
+        if (taken == size || from[taken] == delimiter) break;
     }
-    if (interactive_) flush();
+    if (terminal_) flush();
     return taken;
 }
 
-void OutputStream::flush() {
-    std::size_t done = 0;
-    while (done < length_ && error_ == 0) {
-        const std::ptrdiff_t n = write_(fd_, buffer_.data() + done, length_ - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n == 0) {
-            error_ = ENOSPC;  // a write that takes nothing would never finish
-        } else if (errno != EINTR) {
-            error_ = errno;
-        }
+void OutputStream::flush() noexcept {
+    Size done = 0;
+    while (done < length_ && error_ == NO_ERROR_CODE) {
+        const system::Transfer moved =
+            system::write(system::Stream::output, buffer_.data() + done, static_cast<Size>(length_ - done));
+        done = static_cast<Size>(done + moved.count);
+        error_ = moved.error;
     }
     // After a failure the rest is dropped: there is nowhere to put it.
     length_ = 0;
 }
 
-void InputStream::open(int fd, OutputStream* tie, ReadFunction read) {
-    fd_ = fd;
+void InputStream::open(OutputStream* tie) noexcept {
     tie_ = tie;
     ended_ = false;
-    error_ = 0;
+    error_ = NO_ERROR_CODE;
     pos_ = 0;
     end_ = 0;
     feeds_.reset(0);
-    read_ = std::move(read);
 }
 
-void LineFeedMarks::mark() {
-    mark_byte({bytes_, end_}, '\n', line_feeds_);
-    const std::size_t words = (end_ + 63) / 64;
-    line_feeds_[words] = 0;
-    line_feeds_[words + 1] = 0;
-    marked_ = true;
-}
-
-void LineFeedMarks::sync(std::size_t pos) {
-    if (!marked_) mark();
-    word_ = pos / 64;
-    feeds_ = line_feeds_[word_] & (~std::uint64_t{0} << (pos % 64));
-    feeds_at_ = pos;
-}
-
-std::size_t LineFeedMarks::next_after_sync(std::size_t pos) {
-    sync(pos);
-    return next_kept();
-}
-
-// A long line is taken in pieces, and each asks again from where it stops;
-// between the start of the last search and the line feed it found, the
-// answer is that line feed again.
-std::size_t LineFeedMarks::search_far(std::size_t word) {
-    if (word < far_from_ || word * 64 > far_feed_) {
-        far_from_ = word;
-        far_feed_ = end_;
-        for (; word * 64 < end_; ++word) {
-            if (line_feeds_[word] != 0) {
-                far_feed_ = word * 64 + static_cast<std::size_t>(std::countr_zero(line_feeds_[word]));
-                break;
-            }
-        }
-    }
-    if (far_feed_ == end_) {
-        feeds_at_ = NO_POSITION;
-        return end_;
-    }
-    word_ = far_feed_ / 64;
-    // The marks above the line feed found.
-    feeds_ = line_feeds_[word_] & ~((std::uint64_t{2} << (far_feed_ % 64)) - 1);
-    feeds_at_ = far_feed_ + 1;
-    return far_feed_;
-}
-
-bool InputStream::refill() {
+bool InputStream::refill() noexcept {
     pos_ = 0;
     end_ = 0;
     while (!ended_) {
-        if (tie_ != nullptr && tie_->interactive()) tie_->flush();
+        if (tie_ != nullptr && tie_->terminal()) tie_->flush();
         // Output that can no longer be written ends the input too: reading
         // on would only throw the results away, and an endless input would
         // never let the run end and report.
-        if (tie_ != nullptr && tie_->error() != 0) {
+        if (tie_ != nullptr && tie_->error() != NO_ERROR_CODE) {
             ended_ = true;
             break;
         }
-        const std::ptrdiff_t n = read_(fd_, buffer_.data(), BUFFER_SIZE);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error_ = errno;
-            ended_ = true;
-            break;
-        }
-        if (n == 0) {
-            ended_ = true;
-            break;
-        }
-        end_ = static_cast<std::size_t>(n);
+        const system::Transfer got = system::read(buffer_.data(), BUFFER_SIZE);
+        if (got.interrupted) continue;
+        end_ = got.count;
+        if (got.error != NO_ERROR_CODE) error_ = got.error;
+        ended_ = got.count == 0 || got.error != NO_ERROR_CODE;
         if (DOS_TEXT_MODE) {
-            const DosInput text = translate_dos_input(std::span<char>(buffer_.data(), end_));
+            const DosInput text = translate_dos_input(buffer_.data(), end_);
             end_ = text.length;
             // What is left of this buffer is served; nothing more is read.
-            ended_ = text.ctrl_z;
+            ended_ = ended_ || text.ctrl_z;
         }
         if (end_ > 0) {
             feeds_.reset(end_);
@@ -161,69 +99,61 @@ bool InputStream::refill() {
     return false;
 }
 
-Char InputStream::get_after_refill() {
+Char InputStream::get_after_refill() noexcept {
     if (!refill()) return END_OF_INPUT;
     return static_cast<unsigned char>(buffer_[pos_++]);
 }
 
-Char InputStream::peek() {
-    if (pos_ == end_ && !refill()) return END_OF_INPUT;
+Char InputStream::peek() noexcept {
+    if (!fill()) return END_OF_INPUT;
     return static_cast<unsigned char>(buffer_[pos_]);
 }
 
-void open_standard_streams(int input_fd, int output_fd, ReadFunction read, WriteFunction write,
-                           bool output_interactive) {
-    standard_output_stream.open(output_fd, output_interactive, std::move(write));
-    standard_input_stream.open(input_fd, &standard_output_stream, std::move(read));
+void LineFeedMarks::mark(const char* bytes) noexcept {
+    mark_byte(bytes, end_, '\n', line_feeds_.data());
+    const auto words = static_cast<Size>((end_ + 63) / 64);
+    line_feeds_[words] = 0;
+    line_feeds_[words + 1] = 0;
+    marked_ = true;
 }
 
-Gathered gather_line(std::span<char> line) {
-    InputStream& in = standard_input_stream;
-    const std::size_t room = line.size() - 1;
-    std::size_t length = 0;
-    bool any = false;  // a character of a new line, or its line feed, was taken
-    bool complete = false;
-    for (;;) {
-        if (length == room) {
-            // Full: the line is over only if its end comes next.
-            const Char next = in.peek();
-            if (next == '\n') (void)in.get();
-            complete = next == '\n' || next == END_OF_INPUT;
-            break;
+Size LineFeedMarks::next_after_sync(const char* bytes, Size pos) noexcept {
+    // Points the kept marks at `pos`, marking the buffer first if need be.
+    if (!marked_) mark(bytes);
+    word_ = static_cast<Size>(pos / 64);
+    feeds_ = line_feeds_[word_] & (~std::uint64_t{0} << (pos % 64));
+    feeds_at_ = pos;
+    return next_kept();
+}
+
+// A long line is taken in pieces, and each asks again from where it stops;
+// between the start of the last search and the line feed it found, the
+// answer is that line feed again.
+Size LineFeedMarks::search_far(Size word) noexcept {
+    if (word < far_from_ || word * 64 > far_feed_) {
+        far_from_ = word;
+        far_feed_ = end_;
+        for (; word * 64 < end_; ++word) {
+            if (line_feeds_[word] != 0) {
+                far_feed_ = static_cast<Size>(word * 64 + static_cast<Size>(std::countr_zero(line_feeds_[word])));
+                break;
+            }
         }
-        const InputStream::Run run = in.take_line_part(line.data() + length, room - length);
-        length += run.bytes.size();
-        any = any || !run.bytes.empty() || run.delimited;
-        // The line feed was taken with the run, or the input is over.
-        if (run.delimited || run.bytes.empty()) {
-            complete = true;
-            break;
-        }
     }
-    line[length] = '\0';
-    // A read error ends the line as the end of input would: what was read
-    // of it is still a line.
-    return {length, any, complete};
+    if (far_feed_ == end_) {
+        feeds_at_ = NO_POSITION;
+        return end_;
+    }
+    word_ = static_cast<Size>(far_feed_ / 64);
+    // The marks above the line feed found.
+    feeds_ = line_feeds_[word_] & ~((std::uint64_t{2} << (far_feed_ % 64)) - 1);
+    feeds_at_ = static_cast<Size>(far_feed_ + 1);
+    return far_feed_;
 }
 
-void copy_until(char delimiter) {
-    InputStream& in = standard_input_stream;
-    for (;;) {
-        const std::string_view buffered = in.buffered();
-        if (buffered.empty()) return;
-        const std::size_t taken = standard_output_stream.put_text_before(buffered, delimiter);
-        in.consume(taken);
-        if (taken < buffered.size()) return;  // the delimiter is next
-    }
-}
-
-void skip_until(char delimiter) {
-    InputStream& in = standard_input_stream;
-    for (;;) {
-        const InputStream::Run run = in.run_before(delimiter);
-        in.consume(run.bytes.size());
-        if (run.delimited || run.bytes.empty()) return;
-    }
+void open_standard_streams() noexcept {
+    standard_output.open(system::is_terminal(system::Stream::output));
+    standard_input.open(&standard_output);
 }
 
 }  // namespace platform

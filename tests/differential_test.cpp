@@ -41,13 +41,13 @@ using Differential = test::EveryKernel;
 
 TEST_P(Differential, EveryProgramMatchesItsModel) {
     std::uint64_t state = 2026;
-    for (const test::Subject* subject : {&test::TRIMTAIL_SUBJECT, &test::CUTLEAD_SUBJECT, &test::UNCOMMENT_SUBJECT}) {
+    for (const test::Program& program : test::PROGRAMS) {
         for (int round = 0; round < 400; ++round) {
             const std::string input = random_input(state);
-            const test::Outcome outcome = test::run_against_model(*subject, input, next(state));
-            ASSERT_EQ(0, outcome.status) << subject->name;
+            const test::Outcome outcome = test::run_against_model(program, input, next(state));
+            ASSERT_EQ(0, outcome.status) << program.name;
             ASSERT_TRUE(test::same_bytes(outcome.expected, outcome.actual))
-                << subject->name << " on input\n" << test::hex_dump(input);
+                << program.name << " on input\n" << test::hex_dump(input);
         }
     }
 }

@@ -8,7 +8,7 @@
 
 #include "common/filters.h"
 #include "support/bytes.h"
-#include "support/memory_streams.h"
+#include "support/fake_system.h"
 #include "trimtail/fetch_line.h"
 
 namespace {

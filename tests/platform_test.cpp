@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/run.h"
+#include "platform/platform.h"
 #include "platform/scan.h"
 #include "platform/stream.h"
 #include "support/bytes.h"
-#include "support/memory_streams.h"
+#include "support/fake_system.h"
 
 namespace {
 
 using test::fail_with;
+using test::INTERRUPTED;
 using test::IoStep;
 using test::MemoryStreams;
 
@@ -87,8 +88,10 @@ TEST(EndOfInput, StaysEndedAndNothingMoreIsRead) {
     EXPECT_EQ(END_OF_INPUT, platform::get_char());
     const std::size_t calls = streams.read_calls();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(END_OF_INPUT, platform::get_char());
-    EXPECT_EQ(END_OF_INPUT, platform::standard_input_stream.peek());
-    EXPECT_TRUE(platform::standard_input_stream.run_before('\n').bytes.empty());
+    EXPECT_EQ(END_OF_INPUT, platform::standard_input.peek());
+    std::array<char, 8> line;
+    EXPECT_TRUE(platform::store_line(line).no_line());
+    EXPECT_TRUE(platform::read_line(line).no_line());
     EXPECT_EQ(calls, streams.read_calls());
 }
 
@@ -102,7 +105,7 @@ TEST(EndOfInput, CtrlZStopsReading) {
 }
 
 TEST(ReadFaults, InterruptedReadsAreRetried) {
-    MemoryStreams streams("abcdef", {fail_with(EINTR), {1}, fail_with(EINTR), fail_with(EINTR), {2}});
+    MemoryStreams streams("abcdef", {INTERRUPTED, {1}, INTERRUPTED, INTERRUPTED, {2}});
     EXPECT_BYTES_EQ("abcdef", drain_input());
     EXPECT_EQ(0, streams.finish(0));
 }
@@ -113,7 +116,7 @@ TEST(ReadFaults, ErrorEndsInputAfterTheBytesBeforeIt) {
     const std::size_t calls = streams.read_calls();
     EXPECT_EQ(END_OF_INPUT, platform::get_char());
     EXPECT_EQ(calls, streams.read_calls());
-    EXPECT_EQ(EIO, platform::standard_input_stream.error());
+    EXPECT_EQ(test::ErrorCode{EIO}, platform::standard_input.error());
     EXPECT_EQ(1, streams.finish(0));
 }
 
@@ -144,7 +147,7 @@ TEST(Output, LargeTextAcrossBufferSeams) {
 TEST(WriteFaults, ShortAndInterruptedWritesLoseNothing) {
     std::string text;
     for (int i = 0; i < 50000; ++i) text += "line " + std::to_string(i) + "\n";
-    MemoryStreams streams("", {}, {{1}, fail_with(EINTR), {3}, {0 + 4096}, fail_with(EINTR), {7}});
+    MemoryStreams streams("", {}, {{1}, INTERRUPTED, {3}, {0 + 4096}, INTERRUPTED, {7}});
     platform::put_text(text);
     EXPECT_EQ(0, streams.finish(0));
     EXPECT_BYTES_EQ(test::text_mode_output(text), streams.output());
@@ -155,7 +158,7 @@ TEST(WriteFaults, FailedWriteIsRememberedAndTheRestDropped) {
     const std::string text(3 * platform::BUFFER_SIZE, 'x');
     platform::put_text(text);
     platform::put_text(text);
-    EXPECT_EQ(ENOSPC, platform::standard_output_stream.error());
+    EXPECT_EQ(test::ErrorCode{ENOSPC}, platform::standard_output.error());
     EXPECT_EQ(1, streams.finish(0));
     EXPECT_BYTES_EQ("xxxxx", streams.output());
     EXPECT_EQ(2u, streams.write_calls());  // no retry after the failure
@@ -165,6 +168,8 @@ TEST(WriteFaults, WriteThatTakesNothingIsAnError) {
     MemoryStreams streams("", {}, {{0}});
     platform::put_text(std::string_view("abc"));
     EXPECT_EQ(1, streams.finish(0));
+    EXPECT_EQ("test: write error: " + test::fake_error_text(test::fake.full_error) + "\n", test::fake.diagnostics);
+    EXPECT_EQ(1u, streams.write_calls());
 }
 
 TEST(ExitStatus, LowEightBitsOfTheResult) {
@@ -183,26 +188,21 @@ TEST(Buffering, NothingWrittenBeforeTheBufferFillsOrTheEnd) {
 }
 
 TEST(Buffering, TerminalGetsEachLineAndEverythingBeforeARead) {
-    std::string written;
-    auto output = std::make_unique<platform::OutputStream>();
-    output->open(-1, /*interactive=*/true, [&](int, const void* data, std::size_t size) {
-        written.append(static_cast<const char*>(data), size);
-        return static_cast<ssize_t>(size);
-    });
-    auto input = std::make_unique<platform::InputStream>();
-    input->open(-1, output.get(), [&](int, void* data, std::size_t) {
+    MemoryStreams streams("y");
+    test::fake.output_terminal = true;
+    platform::open_standard_streams();
+    test::fake.before_read = [] {
         // By the time the program waits for input, its output is out.
-        EXPECT_BYTES_EQ(test::text_mode_output("line\nprompt"), written);
-        static_cast<char*>(data)[0] = 'y';
-        return static_cast<ssize_t>(1);
-    });
-    output->put_text("li");
-    output->put('n');
-    output->put('e');
-    output->put('\n');
-    EXPECT_BYTES_EQ(test::text_mode_output("line\n"), written);
-    output->put_text("prompt");
-    EXPECT_EQ('y', input->get());
+        EXPECT_BYTES_EQ(test::text_mode_output("line\nprompt"), test::fake.output);
+    };
+    platform::put_text(std::string_view("li"));
+    platform::put_char('n');
+    platform::put_char('e');
+    platform::put_char('\n');
+    EXPECT_BYTES_EQ(test::text_mode_output("line\n"), test::fake.output);
+    platform::put_text(std::string_view("prompt"));
+    EXPECT_EQ('y', platform::get_char());
+    EXPECT_EQ(1u, test::fake.read_calls);
 }
 
 // read_line is the line input cutlead uses; its long-line pieces and the
@@ -229,66 +229,65 @@ TEST(ReadLine, PiecesAndEnds) {
             {false, "", false},
         };
         for (const Expected& want : expected) {
-            const platform::LineRead got = platform::read_line(line);
-            EXPECT_EQ(want.yielded, got.yielded);
+            const platform::LinePiece got = platform::read_line(line);
+            EXPECT_EQ(want.yielded, !got.no_line());
             if (!want.yielded) continue;
-            ASSERT_LE(got.length, got.text.size());
-            EXPECT_EQ(want.text, std::string(got.text.data(), got.length));
+            EXPECT_EQ(want.text, std::string(got.text.data(), got.text.size()));
             if (got.text.data() == line.data()) {
-                EXPECT_EQ('\0', line[got.length]);
+                EXPECT_EQ('\0', line[got.text.size()]);
             }
-            EXPECT_EQ(want.complete, got.complete);
+            EXPECT_EQ(want.complete, got.line_over());
         }
     }
 }
 
-// The line runs keep the marks of the line feeds still ahead; a read of
+// The line reads keep the marks of the line feeds still ahead; a read of
 // another kind in between moves the read position under them, and the
-// next run must start from there, not from where the marks left off.
-TEST(LineRuns, FollowOtherReadsInBetween) {
+// next line read must start from there, not from where the marks left off.
+TEST(LineReads, FollowOtherReadsInBetween) {
     const std::string far(150, 'x');  // ends two words past its start
     const std::string longer(230, 'y');  // taken in pieces, each far from its end
     const std::string input = "ab\ncd\nef\n" + far + "\ngh\n" + longer + "\nij";
-    // The steps expect every run to reach its line feed in one buffer.
+    // The steps expect every line to reach its line feed in one buffer.
     if (platform::BUFFER_SIZE < input.size()) GTEST_SKIP() << "buffer smaller than the input";
     MemoryStreams streams(input, {});
-    platform::InputStream& in = platform::standard_input_stream;
-    char to[256];
+    std::array<char, 256> to;
     struct Step {
-        char kind;  // 'r' take_line_run, 'p' take_line_part of bytes.size(), 'g' get
+        char kind;  // 's' store_line, 'r' read_line of pieces of bytes.size(), 'g' get_char
         std::string bytes;
-        bool delimited;
+        bool line_feed;
     };
     const std::string piece = longer.substr(0, 70);
     const Step steps[] = {
-        {'p', "a", false},   {'r', "b", true},     {'g', "c", false},    {'r', "d", true},
-        {'r', "ef", true},   {'r', far, true},     {'g', "g", false},    {'g', "h", false},
-        {'g', "\n", false},  {'p', piece, false},  {'p', piece, false},  {'p', piece, false},
-        {'r', longer.substr(210), true}, {'r', "ij", false}, {'r', "", false},
+        {'r', "a", false},   {'s', "b", true},     {'g', "c", false},    {'s', "d", true},
+        {'s', "ef", true},   {'s', far, true},     {'g', "g", false},    {'g', "h", false},
+        {'g', "\n", false},  {'r', piece, false},  {'r', piece, false},  {'r', piece, false},
+        {'s', longer.substr(210), true}, {'s', "ij", false}, {'s', "", false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string(1, step.kind) + " " + step.bytes.substr(0, 8));
         if (step.kind == 'g') {
-            EXPECT_EQ(static_cast<unsigned char>(step.bytes[0]), in.get());
+            EXPECT_EQ(static_cast<unsigned char>(step.bytes[0]), platform::get_char());
             continue;
         }
-        const platform::InputStream::Run run = step.kind == 'r'
-                                                   ? in.take_line_run(to, sizeof to - platform::LINE_BLOCK)
-                                                   : in.take_line_part(to, step.bytes.size());
-        EXPECT_EQ(step.bytes, std::string(run.bytes));
-        EXPECT_EQ(step.delimited, run.delimited);
+        const platform::LinePiece got = step.kind == 's' ? platform::store_line(to)
+                                                         : platform::read_line(std::span(to).first(step.bytes.size() + 1));
+        EXPECT_EQ(step.bytes, std::string(got.text.data(), got.text.size()));
+        EXPECT_EQ(step.line_feed, got.end == platform::PieceEnd::line_feed);
+        if (step.kind == 's') {
+            EXPECT_EQ(step.bytes.substr(0, to.size()), std::string(to.data(), got.text.size()));
+        }
     }
 }
 
 TEST(ReadLine, ReadErrorEndsTheLineAsTheEndOfInputWould) {
     std::array<char, 100> line;
     MemoryStreams streams("whole\npart", {{8}, fail_with(EIO)});
-    EXPECT_TRUE(platform::read_line(line).yielded);
-    const platform::LineRead part = platform::read_line(line);
-    EXPECT_TRUE(part.yielded);
-    EXPECT_TRUE(part.complete);
-    EXPECT_EQ("pa", std::string_view(part.text.data(), part.length));
-    EXPECT_FALSE(platform::read_line(line).yielded);
+    EXPECT_FALSE(platform::read_line(line).no_line());
+    const platform::LinePiece part = platform::read_line(line);
+    EXPECT_EQ(platform::PieceEnd::end_of_input, part.end);
+    EXPECT_EQ("pa", std::string_view(part.text.data(), part.text.size()));
+    EXPECT_TRUE(platform::read_line(line).no_line());
     EXPECT_EQ(1, streams.finish(0));
 }
 
@@ -296,7 +295,7 @@ TEST(Scan, ExpandStopsBeforeSplittingCrLf) {
     // Three bytes of room, and a guard after them that must stay as it is.
     std::array<char, 16> out;
     out.fill('.');
-    const platform::Expanded done = platform::expand_line_feeds("ab\ncd", std::span(out).first(3));
+    const platform::Copied done = platform::expand_line_feeds("ab\ncd", 5, out.data(), 3);
     EXPECT_EQ(2u, done.taken);
     EXPECT_EQ(2u, done.filled);
     EXPECT_EQ("ab..............", std::string_view(out.data(), out.size()));

@@ -11,36 +11,23 @@
 #include <string>
 #include <vector>
 
-#include "cutlead/cutlead.h"
-#include "platform/run.h"
 #include "platform/stream.h"
 #include "support/bytes.h"
 #include "support/cases.h"
-#include "support/memory_streams.h"
+#include "support/fake_system.h"
 #include "support/models.h"
+#include "support/programs.h"
 #include "support/run_program.h"
-#include "trimtail/trimtail.h"
-#include "uncomment/uncomment.h"
 
 namespace {
 
 using test::repeat;
 
-struct Program {
-    const char* name;
-    const char* path;
-    platform::MainRoutine main_routine;
-};
+using test::Program;
 
-const Program TRIMTAIL{"trimtail", TRIMTAIL_PATH, trimtail::main_routine};
-const Program CUTLEAD{"cutlead", CUTLEAD_PATH, cutlead::main_routine};
-const Program UNCOMMENT{"uncomment", UNCOMMENT_PATH, uncomment::main_routine};
-
-const Program* program_named(const std::string& name) {
-    for (const Program* program : {&TRIMTAIL, &CUTLEAD, &UNCOMMENT})
-        if (name == program->name) return program;
-    return nullptr;
-}
+const Program& TRIMTAIL = test::program_named("trimtail");
+const Program& CUTLEAD = test::program_named("cutlead");
+const Program& UNCOMMENT = test::program_named("uncomment");
 
 // Every case of the table of end-to-end cases, run as the built program
 // and in-process over reads of one and three bytes.
@@ -49,8 +36,7 @@ TEST(Programs, TableOfCases) {
     ASSERT_FALSE(cases.empty());
     for (const test::Case& row : cases) {
         SCOPED_TRACE(row.program + " / " + row.name);
-        const Program* program = program_named(row.program);
-        ASSERT_NE(nullptr, program);
+        const Program* program = &test::program_named(row.program);
         const std::string expected = platform::DOS_TEXT_MODE || !row.untranslated
                                          ? test::text_mode_output(row.expected)
                                          : *row.untranslated;
@@ -63,8 +49,8 @@ TEST(Programs, TableOfCases) {
         // Read boundaries inside every pair of bytes, short writes, and
         // EINTR on both sides.
         for (const std::size_t read_size : {1u, 3u}) {
-            test::MemoryStreams streams(row.input, {{read_size}, test::fail_with(EINTR)},
-                                        {{5}, test::fail_with(EINTR), {1}});
+            test::MemoryStreams streams(row.input, {{read_size}, test::INTERRUPTED},
+                                        {{5}, test::INTERRUPTED, {1}});
             EXPECT_EQ(row.status, streams.finish(program->main_routine()));
             EXPECT_BYTES_EQ(expected, streams.output()) << "reads of " << read_size;
         }
@@ -81,40 +67,10 @@ TEST(Programs, TableParsesItsEscapesAndGenerators) {
 }
 
 TEST(Trimtail, CommandLineIsIgnored) {
-    const test::Result run = test::run_program(TRIMTAIL_PATH, "a \n", {.arguments = {"notes.txt", "-x"}});
+    const test::Result run = test::run_program(TRIMTAIL.path, "a \n", {.arguments = {"notes.txt", "-x"}});
     EXPECT_EQ(0, run.status);
     EXPECT_BYTES_EQ(test::text_mode_output("a\n"), run.output);
 }
-
-// Standard error, caught for the length of a scope.
-class CapturedStderr {
-public:
-    CapturedStderr() : saved_(::dup(STDERR_FILENO)), file_(std::tmpfile()) {
-        std::fflush(stderr);
-        ::dup2(::fileno(file_), STDERR_FILENO);
-    }
-    ~CapturedStderr() {
-        restore();
-        std::fclose(file_);
-    }
-    std::string text() {
-        restore();
-        std::string text;
-        std::rewind(file_);
-        for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) text += static_cast<char>(c);
-        return text;
-    }
-
-private:
-    void restore() {
-        if (saved_ < 0) return;
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    int saved_;
-    std::FILE* file_;
-};
 
 TEST(IoFaults, ReadErrorKeepsTheOutputBeforeItForEveryProgram) {
     const std::string input = "0123456789abcdefgh  \n  /* a */ b/\n0123456789abcdefghijk mid-line";
@@ -131,12 +87,12 @@ TEST(IoFaults, ReadErrorKeepsTheOutputBeforeItForEveryProgram) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.program.name);
-        CapturedStderr diagnostics;
-        test::MemoryStreams streams(input, {{7}, test::fail_with(EINTR)});
+        test::MemoryStreams streams(input, {{7}, test::INTERRUPTED});
         streams.fail_reads_after(good, EIO);
         const int status = platform::finish(row.program.name, row.program.main_routine());
         EXPECT_EQ(1, status);
-        EXPECT_EQ(std::string(row.program.name) + ": read error: Input/output error\n", diagnostics.text());
+        EXPECT_EQ(std::string(row.program.name) + ": read error: " + test::fake_error_text(EIO) + "\n",
+                  test::fake.diagnostics);
         EXPECT_BYTES_EQ(row.expected, streams.output());
     }
 }
@@ -175,9 +131,9 @@ TEST(IoFaults, ReadErrorWritesWhatTheEndOfInputWould) {
             // More input lies past the error, which must never be seen.
             test::MemoryStreams streams(row.input + "\nnever read\n", {{read_size}});
             streams.fail_reads_after(row.input.size(), EIO);
-            CapturedStderr diagnostics;
             EXPECT_EQ(1, platform::finish(row.program.name, row.program.main_routine()));
-            EXPECT_EQ(std::string(row.program.name) + ": read error: Input/output error\n", diagnostics.text());
+            EXPECT_EQ(std::string(row.program.name) + ": read error: " + test::fake_error_text(EIO) + "\n",
+                      test::fake.diagnostics);
             EXPECT_BYTES_EQ(at_end, streams.output());
         }
     }
@@ -190,14 +146,13 @@ TEST(IoFaults, FailedWriteEndsAnEndlessInput) {
         const char* name;
         Program program;
         std::string input;  // repeated without end
-        int error;
-        const char* diagnostic;
+        test::ErrorCode error;
     };
     const Case cases[] = {
-        {"trimtail", TRIMTAIL, "a line of text  \n\n", ENOSPC, "write error: No space left on device\n"},
-        {"cutlead", CUTLEAD, "0123456789abcdefghij tail\n", ENOSPC, "write error: No space left on device\n"},
-        {"cutlead_one_endless_line", CUTLEAD, repeat(997, 'z'), EPIPE, "write error: Broken pipe\n"},
-        {"uncomment", UNCOMMENT, "x /* c */ y\n", EIO, "write error: Input/output error\n"},
+        {"trimtail", TRIMTAIL, "a line of text  \n\n", ENOSPC},
+        {"cutlead", CUTLEAD, "0123456789abcdefghij tail\n", ENOSPC},
+        {"cutlead_one_endless_line", CUTLEAD, repeat(997, 'z'), EPIPE},
+        {"uncomment", UNCOMMENT, "x /* c */ y\n", EIO},
     };
     constexpr std::size_t WRITTEN_BEFORE_FAILURE = 300000;
     for (const Case& row : cases) {
@@ -206,13 +161,13 @@ TEST(IoFaults, FailedWriteEndsAnEndlessInput) {
             test::MemoryStreams streams(row.input, {{read_size}});
             streams.repeat_input_forever();
             streams.fail_writes_after(WRITTEN_BEFORE_FAILURE, row.error);
-            CapturedStderr diagnostics;
             EXPECT_EQ(1, platform::finish(row.program.name, row.program.main_routine()));
-            EXPECT_EQ(std::string(row.program.name) + ": " + row.diagnostic, diagnostics.text());
+            EXPECT_EQ(std::string(row.program.name) + ": write error: " + test::fake_error_text(row.error) + "\n",
+                      test::fake.diagnostics);
             // What was written before the failure stays as it was.
             EXPECT_EQ(WRITTEN_BEFORE_FAILURE, streams.output().size());
             ASSERT_TRUE(streams.read_at_write_failure().has_value());
-            EXPECT_LT(streams.bytes_read(), test::MemoryStreams::ENDLESS_INPUT_CAP);
+            EXPECT_LT(streams.bytes_read(), test::ENDLESS_INPUT_CAP);
             // At most what was already buffered is read past the failure.
             EXPECT_LE(streams.bytes_read() - *streams.read_at_write_failure(), platform::BUFFER_SIZE);
         }
@@ -233,7 +188,7 @@ TEST(IoFaults, EndlessProducerIntoADeadOutput) {
          {.input = test::Input::Endless, .output = test::Output::PipeReadThenClose, .ignore_sigpipe = true},
          "write error: Broken pipe\n"},
     };
-    for (const Program& program : {TRIMTAIL, CUTLEAD, UNCOMMENT}) {
+    for (const Program& program : test::PROGRAMS) {
         for (const auto& row : cases) {
             SCOPED_TRACE(std::string(program.name) + " / " + row.name);
             const test::Result run = test::run_program(program.path, "0123456789abcdefghij /* c */ y\n", row.setup);
@@ -248,7 +203,7 @@ TEST(IoFaults, PipeClosedByItsReaderEndsTheProgramPromptly) {
     // reader goes, as with `program < big | head`.
     std::string input;
     while (input.size() < (32u << 20)) input += "0123456789abcdefghij a line of output\n";
-    for (const Program& program : {TRIMTAIL, CUTLEAD, UNCOMMENT}) {
+    for (const Program& program : test::PROGRAMS) {
         const test::Result run = test::run_program(program.path, input, {.output = test::Output::PipeReadThenClose});
         EXPECT_EQ(128 + SIGPIPE, run.status) << program.name;
         EXPECT_EQ("", run.error) << program.name;
@@ -275,7 +230,7 @@ const Fault FAULTS[] = {
 
 TEST(IoFaults, EveryProgram) {
     const std::string input = "0123456789abcdefghij /* c */ \n";
-    for (const Program& program : {TRIMTAIL, CUTLEAD, UNCOMMENT}) {
+    for (const Program& program : test::PROGRAMS) {
         for (const Fault& fault : FAULTS) {
             SCOPED_TRACE(std::string(program.name) + " / " + fault.name);
             const test::Result run = test::run_program(program.path, input, fault.setup);

@@ -46,7 +46,7 @@ TEST_P(ScanKernel, TranslateDosInputMatchesTheRule) {
         for (const char c : input.substr(0, input.find('\x1a')))
             if (c != '\r') want += c;
         std::vector<char> buffer = padded(input);
-        const platform::DosInput got = platform::translate_dos_input(std::span<char>(buffer.data(), size));
+        const platform::DosInput got = platform::translate_dos_input(buffer.data(), size);
         EXPECT_EQ(input.find('\x1a') != std::string::npos, got.ctrl_z);
         ASSERT_TRUE(test::same_bytes(want, std::string_view(buffer.data(), got.length))) << test::hex_dump(input);
     }
@@ -60,11 +60,45 @@ TEST_P(ScanKernel, MarkByteMatchesTheRule) {
         std::vector<char> source(input.begin(), input.end());
         source.resize(input.size() + platform::SCAN_SLACK, '\n');
         std::vector<std::uint64_t> marks((input.size() + 63) / 64, ~std::uint64_t{0});
-        platform::mark_byte({source.data(), input.size()}, '\n', marks);
+        platform::mark_byte(source.data(), input.size(), '\n', marks.data());
         for (std::size_t i = 0; i < marks.size() * 64; ++i) {
             const bool marked = (marks[i / 64] >> (i % 64) & 1) != 0;
             ASSERT_EQ(i < input.size() && input[i] == '\n', marked) << "at " << i << " of " << input.size();
         }
+    }
+}
+
+TEST_P(ScanKernel, FindByteMatchesTheRule) {
+    std::uint64_t state = 17;
+    for (int round = 0; round < 3000; ++round) {
+        const std::string input = random_bytes(state, next(state) % 700, "/", round % 2 == 0 ? 2 : 40);
+        // Exactly as large as the input: a read past it is an error under
+        // AddressSanitizer.
+        const std::vector<char> exact(input.begin(), input.end());
+        const std::size_t want = std::min(input.find('/'), input.size());
+        ASSERT_EQ(want, platform::find_byte(exact.data(), exact.size(), '/')) << test::hex_dump(input);
+    }
+}
+
+TEST_P(ScanKernel, CopyTextUntilMatchesTheRule) {
+    std::uint64_t state = 13;
+    for (int round = 0; round < 3000; ++round) {
+        const std::string input = random_bytes(state, next(state) % 400, "/\n\n\n", round % 2 == 0 ? 30 : 3);
+        const std::size_t room = 3 + next(state) % 400;
+        const std::vector<char> source = padded(input);
+        // The slack after the room may take a block store; the guard past it
+        // must stay as it is.
+        std::vector<char> out(room + platform::SCAN_SLACK + 16, '.');
+        const platform::Copied got = platform::copy_text_until(source.data(), input.size(), '/', out.data(), room);
+        ASSERT_LE(got.filled, room);
+        EXPECT_EQ(std::string(16, '.'), std::string(out.end() - 16, out.end()));
+        const std::string taken = input.substr(0, got.taken);
+        EXPECT_EQ(std::string::npos, taken.find('/'));
+        // It stops at the slash, at the end, or when the room runs short.
+        EXPECT_TRUE(got.taken == input.size() || input[got.taken] == '/' || room - got.filled < platform::COPY_RESERVE);
+        std::string want;
+        for (const char c : taken) want += c == '\n' && platform::DOS_TEXT_MODE ? std::string("\r\n") : std::string(1, c);
+        ASSERT_TRUE(test::same_bytes(want, std::string_view(out.data(), got.filled))) << test::hex_dump(input);
     }
 }
 
@@ -74,40 +108,20 @@ TEST(Scan, TheBestUsableKernelIsChosen) {
     const platform::scan_kernels::Kernel* best = nullptr;
     for (const platform::scan_kernels::Kernel& kernel : platform::scan_kernels::all())
         if (kernel.usable()) best = &kernel;
-    EXPECT_EQ(best->name, platform::scan_kernels::active().name);
+    EXPECT_STREQ(best->name, platform::scan_kernels::active().name);
 }
 
-TEST(Scan, CopyLineTextCopiesTheTextAndStaysInItsRoom) {
-    const std::vector<char> source = padded(std::string(300, 'x'));
-    for (const std::size_t size : {0UL, 1UL, 15UL, 16UL, 17UL, 127UL, 128UL, 129UL, 300UL}) {
-        for (const std::size_t room : {0UL, 1UL, 16UL, 127UL, 128UL, 200UL, 300UL}) {
-            // A guard zone after `room` shows any write past it.
-            std::string out(room + 64, '.');
-            platform::copy_line_text(out.data(), source.data(), size, room);
-            const std::size_t copied = std::min(size, room);
-            EXPECT_EQ(std::string(copied, 'x'), out.substr(0, copied)) << size << " into " << room;
-            EXPECT_EQ(std::string(64, '.'), out.substr(room)) << size << " into " << room;
-        }
-    }
-}
-
-TEST(Scan, CopyTextUntilMatchesTheRule) {
-    std::uint64_t state = 13;
-    for (int round = 0; round < 3000; ++round) {
-        const std::string input = random_bytes(state, next(state) % 400, "/\n\n\n", round % 2 == 0 ? 30 : 3);
-        const std::size_t room = 3 + next(state) % 400;
-        const std::vector<char> source = padded(input);
-        std::vector<char> out(room + 16, '.');
-        const platform::Copied got =
-            platform::copy_text_until<true>({source.data(), input.size()}, '/', out.data(), room);
-        ASSERT_LE(got.filled, room);
-        const std::string taken = input.substr(0, got.taken);
-        EXPECT_EQ(std::string::npos, taken.find('/'));
-        // It stops at the slash, at the end, or when the room runs short.
-        EXPECT_TRUE(got.taken == input.size() || input[got.taken] == '/' || room - got.filled < platform::COPY_RESERVE);
-        std::string want;
-        for (const char c : taken) want += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        EXPECT_TRUE(test::same_bytes(want, std::string_view(out.data(), got.filled)));
+TEST(Scan, CopyBytesCopiesExactlyItsSpan) {
+    std::uint64_t state = 19;
+    for (std::size_t size = 0; size <= 300; ++size) {
+        // Both spans exactly as large as the copy, so that AddressSanitizer
+        // sees any byte read or written outside them; the destination sits
+        // between guards besides.
+        const std::string input = random_bytes(state, size, "\n", 50);
+        const std::vector<char> from(input.begin(), input.end());
+        std::string out(size + 128, '.');
+        platform::copy_bytes(out.data() + 64, from.data(), size);
+        EXPECT_EQ(std::string(64, '.') + input + std::string(64, '.'), out) << "size " << size;
     }
 }
 

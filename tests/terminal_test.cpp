@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/programs.h"
 #include "support/run_program.h"
 
 namespace {
@@ -55,9 +56,9 @@ struct Case {
 
 TEST(Terminal, LineComesOutAtOnceAndEndOfFileKeyEnds) {
     const Case cases[] = {
-        {TRIMTAIL_PATH, "hello  \t\n", "hello\r"},
-        {CUTLEAD_PATH, "0123456789abcdefgXYZ\n", "XYZ\r"},
-        {UNCOMMENT_PATH, "a/* x */b\n", "ab\r"},
+        {test::program_named("trimtail").path, "hello  \t\n", "hello\r"},
+        {test::program_named("cutlead").path, "0123456789abcdefgXYZ\n", "XYZ\r"},
+        {test::program_named("uncomment").path, "a/* x */b\n", "ab\r"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.path);

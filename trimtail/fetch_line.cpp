@@ -26,18 +26,18 @@ std::int16_t fetch_line(std::span<char> line, std::int16_t limit) {
     std::int16_t stored = 0;
     std::int16_t read = 0;
 
-    // Steps 2 to 5 for every character before the line feed, taken a
-    // buffered run at a time: store while read < limit - 2, count them all.
-    platform::LineRun run;
+    // Steps 2 to 5 for every character before the line feed, taken a piece
+    // at a time: store while read < limit - 2, count them all.
+    platform::LinePiece piece;
     do {
         const std::size_t room = read < limit - 2 ? static_cast<std::size_t>(limit - 2 - read) : 0;
-        run = platform::take_line_run(line.data() + stored, room);
-        stored = static_cast<std::int16_t>(stored + static_cast<std::int16_t>(std::min(run.bytes.size(), room)));
-        read = saturating_add(read, run.bytes.size());
-    } while (!run.delimited && !run.bytes.empty());
-    // The line feed is taken with the run that it ends; without one, the
+        piece = platform::store_line(line.subspan(static_cast<std::size_t>(stored), room));
+        stored = static_cast<std::int16_t>(stored + static_cast<std::int16_t>(std::min(piece.text.size(), room)));
+        read = saturating_add(read, piece.text.size());
+    } while (!piece.line_over());
+    // The line feed is taken with the piece that it ends; without one, the
     // input is over.
-    const platform::Char c = run.delimited ? '\n' : END_OF_INPUT;
+    const platform::Char c = piece.end == platform::PieceEnd::line_feed ? '\n' : END_OF_INPUT;
 
     if (c == '\n') {
         line[static_cast<std::size_t>(stored)] = '\n';

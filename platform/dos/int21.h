@@ -1,5 +1,5 @@
-// The three DOS services the streams use, one INT 21h call each. int21.cpp
-// makes the calls; the host tests script their results instead.
+// The INT 21h services the DOS system part uses. int21.cpp makes the calls;
+// the host tests of the system part script their results instead.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,9 @@ struct Result {
     bool failed;          // the carry flag
 };
 
-// AH=3Fh: reads at most `size` bytes from `handle`; value is the count.
+// AH=3Fh and AH=40h: reads or writes at most `size` bytes with `handle`;
+// value is the count.
 [[nodiscard]] Result read_handle(std::uint16_t handle, char* buffer, std::uint16_t size);
-// AH=40h: writes `size` bytes to `handle`; value is the count written.
 [[nodiscard]] Result write_handle(std::uint16_t handle, const char* buffer, std::uint16_t size);
 // AX=4400h: the device information word of `handle`; bit 7 marks a device.
 [[nodiscard]] Result device_info(std::uint16_t handle);

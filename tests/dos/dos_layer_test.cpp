@@ -1,51 +1,36 @@
-// The DOS layer on the host, over scripted INT 21h services: the table of
-// cases through its 512-byte streams, and the faults that DOSBox cannot
-// produce -- failed and short writes, failed reads, an endless input -- and
-// the unbuffered output to a device.
+// The engine as the DOS build has it -- 16-bit counts, 512-byte buffers,
+// the bytewise forms -- on the host, over the memory-backed system part:
+// the table of cases, and the faults that DOSBox cannot produce: failed
+// writes, failed reads, an endless input, and the unbuffered output to a
+// device.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "cutlead/cutlead.h"
-#include "dos/int21_script.h"
-#include "platform/dos/dos.h"
+#include "platform/platform.h"
+#include "platform/stream.h"
 #include "support/cases.h"
-#include "trimtail/trimtail.h"
-#include "uncomment/uncomment.h"
+#include "support/fake_system.h"
+#include "support/programs.h"
 
 namespace {
 
-using dos_script::script;
+using test::fake;
 
-struct Program {
-    const char* name;
-    platform::MainRoutine main_routine;
-};
+static_assert(platform::COMPACT && platform::BUFFER_SIZE == 512 && sizeof(platform::Size) == 2,
+              "these tests are of the engine as the DOS build has it");
 
-const Program PROGRAMS[] = {
-    {"trimtail", trimtail::main_routine},
-    {"cutlead", cutlead::main_routine},
-    {"uncomment", uncomment::main_routine},
-};
-
-const Program& program_named(const std::string& name) {
-    for (const Program& program : PROGRAMS)
-        if (name == program.name) return program;
-    throw std::invalid_argument(name);
-}
-
-// A run as the start-up code makes it, over the script set up by `setup`.
+// A run as the start-up code makes it, over the fake as `setup` leaves it.
 template <typename Setup>
-int run(const Program& program, const std::string& input, Setup setup) {
-    script = {};
-    script.input = input;
-    setup(script);
+int run(const test::Program& program, const std::string& input, Setup setup) {
+    fake = {};
+    fake.input = input;
+    setup(fake);
     return platform::run(program.name, program.main_routine);
 }
 
-int run(const Program& program, const std::string& input) {
-    return run(program, input, [](dos_script::Script&) {});
+int run(const test::Program& program, const std::string& input) {
+    return run(program, input, [](test::FakeSystem&) {});
 }
 
 std::string crlf(const std::string& text) {
@@ -57,93 +42,92 @@ std::string crlf(const std::string& text) {
     return out;
 }
 
+std::string diagnostic(const test::Program& program, const char* what, test::ErrorCode error) {
+    return std::string(program.name) + ": " + what + " error: " + test::fake_error_text(error) + "\r\n";
+}
+
 TEST(DosLayer, TableOfCases) {
     for (const test::Case& row : test::read_cases(CASES_PATH)) {
         for (const std::size_t read_size : {std::size_t{1}, std::size_t{3}, std::size_t{512}}) {
             SCOPED_TRACE(row.program + " / " + row.name + ", reads of " + std::to_string(read_size));
-            const int status = run(program_named(row.program), row.input,
-                                   [read_size](dos_script::Script& s) { s.read_size = read_size; });
+            const int status = run(test::program_named(row.program), row.input,
+                                   [read_size](test::FakeSystem& s) { s.reads = {{read_size}}; });
             EXPECT_EQ(row.status, status);
-            EXPECT_EQ(crlf(row.expected), script.output);
-            EXPECT_EQ("", script.diagnostics);
+            EXPECT_EQ(crlf(row.expected), fake.output);
+            EXPECT_EQ("", fake.diagnostics);
         }
     }
 }
 
 TEST(DosLayer, FailedReadEndsTheRunAsTheEndOfInputWould) {
     const std::string input = "0123456789abcdefgh  \n  /* a */ b/\n0123456789abcdefghijk mid-line";
-    for (const Program& program : PROGRAMS) {
+    for (const test::Program& program : test::PROGRAMS) {
         for (const std::size_t good : {std::size_t{0}, std::size_t{30}, input.size() - 5}) {
             SCOPED_TRACE(std::string(program.name) + " after " + std::to_string(good));
             EXPECT_EQ(0, run(program, input.substr(0, good)));
-            const std::string at_end = script.output;
-            EXPECT_EQ(1, run(program, input, [good](dos_script::Script& s) { s.fail_reads_at = good; }));
-            EXPECT_EQ(at_end, script.output);
-            EXPECT_EQ(std::string(program.name) + ": read error: read fault\r\n", script.diagnostics);
+            const std::string at_end = fake.output;
+            EXPECT_EQ(1, run(program, input, [good](test::FakeSystem& s) {
+                          s.fail_reads_at = good;
+                          s.read_error = 0x1E;
+                      }));
+            EXPECT_EQ(at_end, fake.output);
+            EXPECT_EQ(diagnostic(program, "read", 0x1E), fake.diagnostics);
         }
     }
 }
 
 TEST(DosLayer, WriteFaults) {
-    struct Fault {
-        const char* name;
-        void (*setup)(dos_script::Script&);
-        const char* diagnostic;
-    };
-    const Fault faults[] = {
-        {"short_write_is_a_full_disk", [](dos_script::Script& s) { s.output_room = 700; }, "write error: disk full"},
-        {"failed_write", [](dos_script::Script& s) { s.fail_writes_at = 700; }, "write error: access denied"},
-        {"write_protected", [](dos_script::Script& s) { s.fail_writes_at = 0, s.write_error = 0x13; },
-         "write error: write protected"},
-        {"unknown_code", [](dos_script::Script& s) { s.fail_writes_at = 0, s.write_error = 0x99; },
-         "write error: failure"},
-    };
     std::string input;
     for (int i = 0; i < 200; ++i) input += "0123456789abcdefghij /* c */ y  \n";
-    for (const Program& program : PROGRAMS) {
-        for (const Fault& fault : faults) {
-            SCOPED_TRACE(std::string(program.name) + " / " + fault.name);
-            EXPECT_EQ(1, run(program, input, fault.setup));
-            EXPECT_EQ(std::string(program.name) + ": " + fault.diagnostic + "\r\n", script.diagnostics);
+    for (const test::Program& program : test::PROGRAMS) {
+        for (const std::size_t at : {std::size_t{0}, std::size_t{700}}) {
+            SCOPED_TRACE(std::string(program.name) + " failing at " + std::to_string(at));
+            EXPECT_EQ(1, run(program, input, [at](test::FakeSystem& s) {
+                          s.fail_writes_at = at;
+                          s.write_error = 0x05;
+                      }));
+            EXPECT_EQ(diagnostic(program, "write", 0x05), fake.diagnostics);
             // Nothing is written after the first failure.
-            EXPECT_EQ(0u, script.writes_after_failure);
-            EXPECT_LE(script.output.size(), 700u + platform::dos::BUFFER_SIZE);
+            EXPECT_EQ(0u, fake.writes_after_failure);
+            EXPECT_EQ(at, fake.output.size());
         }
     }
 }
 
 TEST(DosLayer, FailedWriteEndsAnEndlessInput) {
-    for (const Program& program : PROGRAMS) {
+    for (const test::Program& program : test::PROGRAMS) {
         SCOPED_TRACE(program.name);
-        const int status = run(program, "0123456789abcdefghij /* c */ y  \n", [](dos_script::Script& s) {
+        const int status = run(program, "0123456789abcdefghij /* c */ y  \n", [](test::FakeSystem& s) {
             s.endless = true;
-            s.output_room = 5000;
+            s.reads = {{512}};
+            s.fail_writes_at = 5000;
+            s.write_error = 0x27;
         });
         EXPECT_EQ(1, status);
-        EXPECT_EQ(std::string(program.name) + ": write error: disk full\r\n", script.diagnostics);
-        ASSERT_NE(dos_script::NEVER, script.read_at_write_failure);
-        EXPECT_LT(script.bytes_read, dos_script::ENDLESS_CAP);
+        EXPECT_EQ(diagnostic(program, "write", 0x27), fake.diagnostics);
+        ASSERT_TRUE(fake.read_at_write_failure.has_value());
+        EXPECT_LT(fake.bytes_read, test::ENDLESS_INPUT_CAP);
         // At most what was already buffered is read past the failure.
-        EXPECT_LE(script.bytes_read - script.read_at_write_failure, platform::dos::BUFFER_SIZE);
+        EXPECT_LE(fake.bytes_read - *fake.read_at_write_failure, platform::BUFFER_SIZE);
     }
 }
 
 TEST(DosLayer, OutputToADeviceIsUnbuffered) {
-    // Each line reaches the screen as it is written: a write per line for
-    // trimtail and cutlead, per run of text for uncomment.
+    // Each line reaches the screen as it is written: a write per line.
     const std::string input = "0123456789abcdefgone\n0123456789abcdefgtwo\n0123456789abcdefgthree\n";
-    for (const std::uint16_t info : {std::uint16_t{0}, std::uint16_t{0x80 | 0x03}}) {
-        EXPECT_EQ(0, run(PROGRAMS[1], input, [info](dos_script::Script& s) { s.output_info = info; }));
-        EXPECT_EQ("one\r\ntwo\r\nthree\r\n", script.output);
-        EXPECT_EQ(info == 0 ? 1u : 3u, script.write_calls) << "device info " << info;
+    for (const bool device : {false, true}) {
+        EXPECT_EQ(0, run(test::program_named("cutlead"), input,
+                         [device](test::FakeSystem& s) { s.output_terminal = device; }));
+        EXPECT_EQ("one\r\ntwo\r\nthree\r\n", fake.output);
+        EXPECT_EQ(device ? 3u : 1u, fake.write_calls) << (device ? "a device" : "a file");
     }
 }
 
 TEST(DosLayer, CtrlZEndsTheInputAndNothingMoreIsRead) {
-    EXPECT_EQ(0, run(PROGRAMS[0], "a \r\nb\x1a" "c\n" + std::string(2000, 'x'),
-                     [](dos_script::Script& s) { s.read_size = 6; }));
-    EXPECT_EQ("a\r\nb\r\n", script.output);
-    EXPECT_EQ(1u, script.read_calls);  // the Ctrl-Z came in the first
+    EXPECT_EQ(0, run(test::program_named("trimtail"), "a \r\nb\x1a" "c\n" + std::string(2000, 'x'),
+                     [](test::FakeSystem& s) { s.reads = {{6}}; }));
+    EXPECT_EQ("a\r\nb\r\n", fake.output);
+    EXPECT_EQ(1u, fake.read_calls);  // the Ctrl-Z came in the first
 }
 
 }  // namespace

@@ -3,17 +3,9 @@
 #include <cerrno>
 #include <vector>
 
-#include "cutlead/cutlead.h"
-#include "support/memory_streams.h"
-#include "support/models.h"
-#include "trimtail/trimtail.h"
-#include "uncomment/uncomment.h"
+#include "support/fake_system.h"
 
 namespace test {
-
-const Subject TRIMTAIL_SUBJECT{"trimtail", trimtail::main_routine, model::trimtail};
-const Subject CUTLEAD_SUBJECT{"cutlead", cutlead::main_routine, model::cutlead};
-const Subject UNCOMMENT_SUBJECT{"uncomment", uncomment::main_routine, model::uncomment};
 
 namespace {
 
@@ -30,7 +22,7 @@ std::vector<IoStep> script(std::uint64_t& state) {
     std::vector<IoStep> steps(1 + next(state) % 16);
     for (IoStep& step : steps) {
         const std::uint64_t pick = next(state) % 16;
-        if (pick == 0) step = fail_with(EINTR);
+        if (pick == 0) step = INTERRUPTED;
         else if (pick < 12) step.bytes = 1 + next(state) % 8;
         else step.bytes = 1 + next(state) % 4096;
     }
@@ -40,13 +32,13 @@ std::vector<IoStep> script(std::uint64_t& state) {
 
 }  // namespace
 
-Outcome run_against_model(const Subject& subject, std::string_view input, std::uint64_t seed) {
+Outcome run_against_model(const Program& program, std::string_view input, std::uint64_t seed) {
     std::uint64_t state = seed;
     std::vector<IoStep> reads = script(state);
     std::vector<IoStep> writes = script(state);
     MemoryStreams streams(std::string(input), std::move(reads), std::move(writes));
-    const int status = streams.finish(subject.main_routine());
-    return {subject.model(input), streams.output(), status};
+    const int status = streams.finish(program.main_routine());
+    return {program.model(input), streams.output(), status};
 }
 
 }  // namespace test

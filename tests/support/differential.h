@@ -7,19 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/run.h"
+#include "support/programs.h"
 
 namespace test {
-
-struct Subject {
-    const char* name;
-    platform::MainRoutine main_routine;
-    std::string (*model)(std::string_view input);
-};
-
-extern const Subject TRIMTAIL_SUBJECT;
-extern const Subject CUTLEAD_SUBJECT;
-extern const Subject UNCOMMENT_SUBJECT;
 
 struct Outcome {
     std::string expected;
@@ -28,6 +18,6 @@ struct Outcome {
 };
 
 // `seed` chooses the read and write sizes and where EINTR strikes.
-[[nodiscard]] Outcome run_against_model(const Subject& subject, std::string_view input, std::uint64_t seed);
+[[nodiscard]] Outcome run_against_model(const Program& program, std::string_view input, std::uint64_t seed);
 
 }  // namespace test

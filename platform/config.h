@@ -1,0 +1,57 @@
+// The parameters the stream engine is built with. One engine serves every
+// system; what differs between them is only how wide its counts are, how
+// large its buffers, and whether it carries the fast paths.
+//   PLATFORM_DOS            the .COM build: 16-bit counts, the 512-byte
+//                           buffers of the DOS C runtimes, small code
+//   PLATFORM_BUFFER_SIZE    bytes in each stream buffer
+//   PLATFORM_DOS_TEXT_MODE  0 passes bytes through untranslated
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#ifndef PLATFORM_DOS
+#define PLATFORM_DOS 0
+#endif
+#ifndef PLATFORM_DOS_TEXT_MODE
+#define PLATFORM_DOS_TEXT_MODE 1
+#endif
+#ifndef PLATFORM_BUFFER_SIZE
+#if PLATFORM_DOS
+#define PLATFORM_BUFFER_SIZE 512
+#else
+#define PLATFORM_BUFFER_SIZE 131072
+#endif
+#endif
+
+namespace platform {
+
+// A character value: a byte 0..255, or END_OF_INPUT.
+using Char = std::int16_t;
+
+#if PLATFORM_DOS
+// A count of bytes. In 16-bit code a 32-bit count costs a prefix byte on
+// every instruction that touches it.
+using Size = std::uint16_t;
+#else
+using Size = std::size_t;
+#endif
+
+inline constexpr Size BUFFER_SIZE = PLATFORM_BUFFER_SIZE;
+static_assert(BUFFER_SIZE >= 2, "a CR LF must fit the output buffer");
+
+// Small over fast: no line-feed marks and no block loops, so that the
+// .COM programs stay within 4 KiB.
+inline constexpr bool COMPACT = PLATFORM_DOS != 0;
+
+inline constexpr bool DOS_TEXT_MODE = PLATFORM_DOS_TEXT_MODE != 0;
+
+// How a line of text ends on the system's own console and files, for the
+// one line a failed run writes to standard error.
+#if PLATFORM_DOS || defined(_WIN32)
+inline constexpr char SYSTEM_LINE_END[] = "\r\n";
+#else
+inline constexpr char SYSTEM_LINE_END[] = "\n";
+#endif
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+// The system part on MS-DOS, over INT 21h (int21.h): handles 0, 1 and 2.
+#include "platform/dos/int21.h"
+#include "platform/system.h"
+
+namespace platform::system {
+
+namespace {
+
+constexpr std::uint16_t IS_DEVICE = 0x80;
+// What a write that takes less than it was given means: the disk is full.
+// (DOS's own code for it, from version 4 on.)
+constexpr ErrorCode DISK_FULL = 0x27;
+
+struct Message {
+    ErrorCode code;
+    const char* text;
+};
+
+constexpr Message MESSAGES[] = {
+    {0x01, "invalid function"},   {0x05, "access denied"},   {0x06, "invalid handle"},
+    {0x13, "write protected"},    {0x15, "drive not ready"}, {0x17, "data error"},
+    {0x19, "seek error"},         {0x1B, "sector not found"}, {0x1D, "write fault"},
+    {0x1E, "read fault"},         {0x1F, "general failure"}, {DISK_FULL, "disk full"},
+};
+
+[[nodiscard]] std::uint16_t handle_of(Stream stream) { return static_cast<std::uint16_t>(stream); }
+
+}  // namespace
+
+void start() {}
+
+Transfer read(char* buffer, Size size) {
+    const dos::Result got = dos::read_handle(handle_of(Stream::input), buffer, size);
+    if (got.failed) return {0, got.value, false};
+    return {got.value, NO_ERROR_CODE, false};
+}
+
+// A write either takes everything or fails: DOS has nothing to retry, and
+// a short count is a full disk.
+Transfer write(Stream stream, const char* buffer, Size size) {
+    const dos::Result put = dos::write_handle(handle_of(stream), buffer, size);
+    if (put.failed) return {0, put.value, false};
+    return {put.value, put.value < size ? DISK_FULL : NO_ERROR_CODE, false};
+}
+
+// Any device, CON, NUL or a printer, gets its output at once.
+bool is_terminal(Stream stream) {
+    const dos::Result info = dos::device_info(handle_of(stream));
+    return !info.failed && (info.value & IS_DEVICE) != 0;
+}
+
+const char* error_text(ErrorCode error) {
+    for (const Message& message : MESSAGES)
+        if (message.code == error) return message.text;
+    return "failure";
+}
+
+}  // namespace platform::system

@@ -1,0 +1,113 @@
+// The operations of platform.h, over the standard streams.
+#include "platform/platform.h"
+#include "platform/stream.h"
+
+namespace platform {
+
+namespace {
+
+InputStream& in = standard_input;
+OutputStream& out = standard_output;
+
+[[nodiscard]] std::span<const char> bytes(const char* data, Size size) noexcept { return {data, size}; }
+
+// Takes the run before the next line feed in the buffer, at most `most` of
+// its bytes, and its line feed too when the whole run is taken and the
+// line feed follows in the buffer; copies at most `room` of the bytes taken
+// to `to` on the way.
+[[nodiscard]] LinePiece take_run(char* to, Size room, Size most) noexcept {
+    if (!in.fill()) return {{}, PieceEnd::end_of_input};
+    const char* text = in.at();
+    const Size run = in.line_run();
+    const Size length = run < most ? run : most;
+    copy_bytes(to, text, length < room ? length : room);
+    const bool delimited = length == run && run < in.buffered();
+    in.consume(static_cast<Size>(length + (delimited ? 1 : 0)));
+    return {bytes(text, length), delimited ? PieceEnd::line_feed : PieceEnd::more};
+}
+
+// What read_line cannot leave where it lies, a line that crosses a
+// refill, gathered into `line`.
+[[nodiscard]] LinePiece gather_line(std::span<char> line) noexcept {
+    const auto room = static_cast<Size>(line.size() - 1);
+    Size length = 0;
+    PieceEnd end = PieceEnd::end_of_input;
+    for (;;) {
+        if (length == room) {
+            // Full: the line is over only if its end comes next.
+            const Char next = in.peek();
+            if (next == '\n') in.consume(1);
+            end = next == '\n' ? PieceEnd::line_feed : next == END_OF_INPUT ? PieceEnd::end_of_input : PieceEnd::more;
+            break;
+        }
+        const LinePiece part = take_run(line.data() + length, static_cast<Size>(room - length),
+                                        static_cast<Size>(room - length));
+        length = static_cast<Size>(length + part.text.size());
+        // The line feed was taken with the run, or the input is over.
+        if (part.end == PieceEnd::line_feed || part.text.empty()) {
+            end = part.end;
+            break;
+        }
+    }
+    line[length] = '\0';
+    // A read error ends the line as the end of input would: what was read
+    // of it is still a line.
+    return {bytes(line.data(), length), end};
+}
+
+}  // namespace
+
+Char get_char() { return in.get(); }
+
+// A line that lies whole in the input buffer, or a piece of a longer one
+// with more after it there, is read where it lies, with no copy.
+LinePiece read_line(std::span<char> line) {
+    const auto room = static_cast<Size>(line.size() - 1);
+    if (in.fill()) {
+        const char* text = in.at();
+        const Size run = in.line_run();
+        if (run <= room && run < in.buffered()) {
+            in.consume(static_cast<Size>(run + 1));
+            return {bytes(text, run), PieceEnd::line_feed};
+        }
+        if (run > room) {
+            in.consume(room);
+            return {bytes(text, room), PieceEnd::more};
+        }
+    }
+    return gather_line(line);
+}
+
+LinePiece store_line(std::span<char> line) {
+    LinePiece piece = take_run(line.data(), static_cast<Size>(line.size()), static_cast<Size>(~Size{0}));
+    // A run that reaches the buffer's end without a line feed may be the
+    // last of the input: then the input has ended right after it.
+    if (piece.end == PieceEnd::more && !in.fill()) piece.end = PieceEnd::end_of_input;
+    return piece;
+}
+
+void skip_until(char delimiter) {
+    while (in.fill()) {
+        const Size run = find_byte(in.at(), in.buffered(), delimiter);
+        const bool found = run < in.buffered();
+        in.consume(run);
+        if (found) return;
+    }
+}
+
+void copy_until(char delimiter) {
+    while (in.fill()) {
+        const Size size = in.buffered();
+        const Size taken = out.put_text_before(in.at(), size, delimiter);
+        in.consume(taken);
+        if (taken < size) return;  // the delimiter is next
+    }
+}
+
+void put_char(Char c) { out.put(static_cast<char>(c)); }
+
+void put_text(std::span<const char> text) { out.put_text(text.data(), static_cast<Size>(text.size())); }
+
+void put_line(std::span<const char> text) { out.put_line(text.data(), static_cast<Size>(text.size())); }
+
+}  // namespace platform

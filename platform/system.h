@@ -1,0 +1,48 @@
+// The system part: all that the stream engine asks of the system it runs
+// on. POSIX (system-posix.cpp), Windows (system-win32.cpp) and MS-DOS
+// (dos/system-dos.cpp) each implement it, and nothing else; the tests put a
+// memory-backed one in its place.
+//
+// A failure comes back as the system's own error code, which the engine
+// keeps and hands back to error_text unread: it never compares it with
+// anything, so no code of one system can be taken for another's.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/config.h"
+
+namespace platform::system {
+
+enum class Stream : std::uint8_t { input, output, diagnostics };
+
+#if PLATFORM_DOS
+using ErrorCode = std::uint16_t;  // INT 21h's AX after a failed call
+#else
+using ErrorCode = std::uint32_t;  // errno on POSIX, GetLastError() on Windows
+#endif
+inline constexpr ErrorCode NO_ERROR_CODE = 0;
+
+// What one read or write did: `count` bytes moved, and then, when `error`
+// is not NO_ERROR_CODE, the failure that stopped it. `interrupted`: a
+// signal came before anything moved, and the call may simply be made again.
+// A read of 0 bytes without an error is the end of the input.
+struct Transfer {
+    Size count;
+    ErrorCode error;
+    bool interrupted;
+};
+
+// Anything the process needs before its streams are used.
+void start();
+// Reads at most `size` bytes of standard input into `buffer`.
+[[nodiscard]] Transfer read(char* buffer, Size size);
+// Writes `size` bytes to standard output or standard error. A write that
+// can take nothing more comes back as an error, not as a count of 0.
+[[nodiscard]] Transfer write(Stream stream, const char* buffer, Size size);
+// Whether `stream` is a terminal or console, which sees output at once.
+[[nodiscard]] bool is_terminal(Stream stream);
+// What `error` means, as one line without its line end.
+[[nodiscard]] const char* error_text(ErrorCode error);
+
+}  // namespace platform::system

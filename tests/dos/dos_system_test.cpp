@@ -1,0 +1,88 @@
+// The DOS system part over scripted INT 21h results: the handles it uses,
+// what it makes of a short write and of a failed call, a device, and its
+// error texts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dos/int21_script.h"
+#include "platform/system.h"
+
+namespace {
+
+using dos_script::script;
+namespace system = platform::system;
+
+TEST(DosSystem, ReadsStandardInput) {
+    script = {};
+    script.input = "abc";
+    char buffer[8];
+    const system::Transfer got = system::read(buffer, sizeof buffer);
+    EXPECT_EQ(0u, script.last_handle);
+    EXPECT_EQ(3u, got.count);
+    EXPECT_EQ(system::NO_ERROR_CODE, got.error);
+    EXPECT_EQ("abc", std::string(buffer, got.count));
+    EXPECT_EQ(0u, system::read(buffer, sizeof buffer).count);  // the end
+}
+
+TEST(DosSystem, FailedCallsGiveTheirCode) {
+    script = {};
+    script.read_error = 0x1E;
+    script.write_error = 0x05;
+    char buffer[8];
+    const system::Transfer got = system::read(buffer, sizeof buffer);
+    EXPECT_EQ(0u, got.count);
+    EXPECT_EQ(0x1Eu, got.error);
+    const system::Transfer put = system::write(system::Stream::output, "abc", 3);
+    EXPECT_EQ(0u, put.count);
+    EXPECT_EQ(0x05u, put.error);
+}
+
+TEST(DosSystem, ShortWriteIsAFullDisk) {
+    script = {};
+    script.write_room = 2;
+    const system::Transfer put = system::write(system::Stream::output, "abc", 3);
+    EXPECT_EQ(1u, script.last_handle);
+    EXPECT_EQ(2u, put.count);
+    EXPECT_STREQ("disk full", system::error_text(put.error));
+    EXPECT_EQ("ab", script.written[1]);
+}
+
+TEST(DosSystem, DiagnosticsGoToHandle2) {
+    script = {};
+    const system::Transfer put = system::write(system::Stream::diagnostics, "x: y\r\n", 6);
+    EXPECT_EQ(6u, put.count);
+    EXPECT_EQ(system::NO_ERROR_CODE, put.error);
+    EXPECT_EQ("x: y\r\n", script.written[2]);
+}
+
+TEST(DosSystem, AnyDeviceIsATerminal) {
+    const struct {
+        platform::dos::Result info;
+        bool terminal;
+    } rows[] = {
+        {{0x0000, false}, false},  // a file on drive A:
+        {{0x0002, false}, false},  // a file on drive C:
+        {{0x80D3, false}, true},   // CON
+        {{0x8084, false}, true},   // NUL
+        {{0x0006, true}, false},   // the call failed: invalid handle
+    };
+    for (const auto& row : rows) {
+        script = {};
+        script.output_info = row.info;
+        EXPECT_EQ(row.terminal, system::is_terminal(system::Stream::output)) << std::hex << row.info.value;
+    }
+}
+
+TEST(DosSystem, ErrorTexts) {
+    const struct {
+        system::ErrorCode code;
+        const char* text;
+    } rows[] = {
+        {0x05, "access denied"}, {0x06, "invalid handle"}, {0x13, "write protected"}, {0x15, "drive not ready"},
+        {0x1E, "read fault"},    {0x1F, "general failure"}, {0x27, "disk full"},     {0x99, "failure"},
+    };
+    for (const auto& row : rows) EXPECT_STREQ(row.text, system::error_text(row.code)) << std::hex << row.code;
+}
+
+}  // namespace
