@@ -24,7 +24,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 STORE = ROOT / "bench" / "instructions.json"
 CORPUS_BYTES = 16 << 20
 TOLERANCE = 0.05
-PROGRAMS = ("trimtail", "cutlead", "uncomment")
+PROGRAMS = [line.strip() for line in (ROOT / "programs.list").read_text().splitlines()
+            if line.strip() and not line.startswith("#")]
 # The CPU features that change which code runs, and so the counts.
 PATH_FEATURES = ("avx2", "avx512bw")
 

@@ -6,6 +6,7 @@
 #
 #   fuzz/run.sh [SECONDS_PER_HARNESS]     (default 60)
 set -euo pipefail
+programs=$(grep -v '^#' "$(dirname "$0")/../programs.list")
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
@@ -13,7 +14,7 @@ cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz
 ctest --preset fuzz
 
-for program in trimtail cutlead uncomment; do
+for program in $programs; do
     harness=build/fuzz/fuzz/fuzz_$program
     found=$(mktemp -d)
     echo "== $program: replay of fuzz/corpus/$program"

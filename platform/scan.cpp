@@ -9,7 +9,11 @@
 #include <array>
 #define PLATFORM_SCAN_X86 1
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+// The header's inline functions return _Bool, which clang's C++ does not
+// know (GCC's takes it as an extension).
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
 #define PLATFORM_GLIBC_CPU_FEATURES 1
 #else
 #include <cpuid.h>

@@ -6,6 +6,7 @@
 #
 #   tests/package_test.sh BUILD_DIR
 set -euo pipefail
+programs=$(grep -v '^#' "$(dirname "$0")/../programs.list")
 build=$(cd "$1" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -36,14 +37,27 @@ if [ "$got" != "$want" ]; then
     echo "installed trimtail wrote '$got', not '$want'"
     exit 1
 fi
-for program in trimtail cutlead uncomment; do
+for program in $programs; do
     test -x "$scratch/root/usr/bin/$program"
     test -f "$scratch/root/usr/share/man/man1/$program.1.gz"
+    # What ships carries no C++ runtime: stripped, each program stays within
+    # 32 KiB, and it needs the C library alone.
+    size=$(stat -c %s "$scratch/root/usr/bin/$program")
+    echo "$program: $size bytes stripped"
+    if [ "$size" -gt 32768 ]; then
+        echo "$program is over 32 KiB"
+        exit 1
+    fi
+    needed=$(readelf -d "$scratch/root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+    if [ "$needed" != "libc.so.6 " ]; then
+        echo "$program needs $needed, not the C library alone"
+        exit 1
+    fi
 done
 echo "installed trimtail from the package: ok"
 
 DESTDIR="$scratch/destdir" cmake --install "$build" --prefix /opt/dosfilters > /dev/null
-for program in trimtail cutlead uncomment; do
+for program in $programs; do
     test -x "$scratch/destdir/opt/dosfilters/bin/$program"
     test -f "$scratch/destdir/opt/dosfilters/share/man/man1/$program.1.gz"
 done

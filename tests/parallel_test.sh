@@ -5,6 +5,7 @@
 #
 #   tests/parallel_test.sh BUILD_DIR
 set -euo pipefail
+programs=$(grep -v '^#' "$(dirname "$0")/../programs.list")
 build=$(cd "$1" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -13,7 +14,7 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/files"
 split -n 8 -d --additional-suffix=.txt "$scratch/corpus" "$scratch/files/part"
 cd "$scratch/files"
-for program in trimtail cutlead uncomment; do
+for program in $programs; do
     run="$build/$program/$program"
     parallel --halt now,fail=1 "'$run' < {} > {.}.clean" ::: part*.txt
     for file in part*.txt; do

@@ -6,6 +6,18 @@ import pathlib
 import re
 
 TABLE = pathlib.Path(__file__).resolve().parent / "programs.cases"
+PROGRAM_LIST = pathlib.Path(__file__).resolve().parents[2] / "programs.list"
+
+
+def programs():
+    """The program names, from programs.list, in its order."""
+    return [line.strip() for line in PROGRAM_LIST.read_text().splitlines()
+            if line.strip() and not line.startswith("#")]
+
+
+def dos_name(program):
+    """The program's .COM file: DOS names are 8.3."""
+    return program.upper()[:8] + ".COM"
 
 _ESCAPES = {"n": b"\n", "r": b"\r", "t": b"\t", "f": b"\f", "v": b"\v", "0": b"\0", "\\": b"\\", '"': b'"'}
 _TOKEN = re.compile(r'\s*(?:"((?:[^"\\]|\\.)*)"|repeat\(\s*(\d+)\s*,\s*"((?:[^"\\]|\\.)*)"\s*\))')

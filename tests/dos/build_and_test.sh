@@ -9,11 +9,12 @@ cd "$(dirname "$0")/../.."
 cmake --preset dos > /dev/null
 cmake --build --preset dos
 cmake --build --preset dos --target dos_package
-for program in trimtail/TRIMTAIL cutlead/CUTLEAD uncomment/UNCOMMEN; do
-    size=$(stat -c %s "build/dos/$program.COM")
-    echo "$(basename "$program").COM: $size bytes"
+for program in $(grep -v '^#' programs.list); do
+    com=$(echo "$program" | tr a-z A-Z | cut -c1-8)
+    size=$(stat -c %s "build/dos/$program/$com.COM")
+    echo "$com.COM: $size bytes"
     if [ "$size" -gt 4096 ]; then
-        echo "$(basename "$program").COM is over 4 KiB"
+        echo "$com.COM is over 4 KiB"
         exit 1
     fi
 done

@@ -17,7 +17,7 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cases"))
 import cases  # noqa: E402
 
-PROGRAMS = {"trimtail": "TRIMTAIL.COM", "cutlead": "CUTLEAD.COM", "uncomment": "UNCOMMEN.COM"}
+PROGRAMS = {program: cases.dos_name(program) for program in cases.programs()}
 CPUS = {"default": ("auto", "auto"), "386": ("normal", "386_prefetch")}
 
 

@@ -4,10 +4,16 @@
 # and stars, and checks the exact byte count and hash of every output and
 # that peak memory stays what it is for a 1 KiB input.
 #
-#   tests/soak/soak.sh [BUILD_DIR]        (default build/release)
+#   tests/soak/soak.sh [BUILD_DIR]        (default build/ci, which has the
+#                                         generator, tests/soak/soak_gen)
 set -euo pipefail
-build=${1:-build/release}
+programs=$(grep -v '^#' "$(dirname "$0")/../../programs.list")
+build=${1:-build/ci}
 gen=$build/tests/soak/soak_gen
+if [ ! -x "$gen" ]; then
+    echo "soak: $gen is missing: give a build folder with the tests built, such as build/ci" >&2
+    exit 2
+fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -45,7 +51,7 @@ soak() {
 
 echo "| program | input | size | output bytes and hash | peak RSS KiB | on 1 KiB | on 1 MiB | time | result |"
 echo "|---|---|---:|---|---:|---:|---:|---:|---|"
-for program in trimtail cutlead uncomment; do
+for program in $programs; do
     tiny=$(rss_for "$program" 1024)
     baseline=$(rss_for "$program" 1048576)
     soak "$program" mixed "$big" "$tiny" "$baseline"

@@ -8,8 +8,14 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset windows > /dev/null
 cmake --build --preset windows
-for program in trimtail cutlead uncomment; do
-    echo "$program.exe: $(stat -c %s build/windows/$program/$program.exe) bytes unstripped"
+for program in $(grep -v '^#' programs.list); do
+    x86_64-w64-mingw32-strip -o "build/windows/$program.stripped.exe" "build/windows/$program/$program.exe"
+    size=$(stat -c %s "build/windows/$program.stripped.exe")
+    echo "$program.exe: $size bytes stripped"
+    if [ "$size" -gt 49152 ]; then
+        echo "$program.exe is over 48 KiB"
+        exit 1
+    fi
 done
 python3 tests/windows/run_wine.py build/windows
 (cd build/windows && cpack -G ZIP > /dev/null)

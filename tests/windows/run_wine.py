@@ -20,7 +20,7 @@ import time
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cases"))
 import cases  # noqa: E402
 
-PROGRAMS = ("trimtail", "cutlead", "uncomment")
+PROGRAMS = cases.programs()
 
 
 def wine_environment(build):

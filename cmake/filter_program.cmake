@@ -1,0 +1,92 @@
+# add_filter_program(name): a filter program of the folder `name`, its
+# main.cpp over the program's library and this system's platform part, and
+# its manual page, name.1.in, with the system's own fragments from man/ in
+# it (see man/README). On Unix the page is installed gzipped; the Windows and
+# DOS packages take it as HTML and as DOS text (packaging/).
+
+if(PLATFORM_DOS)
+  set(FILTER_SYSTEM dos)
+elseif(WIN32)
+  set(FILTER_SYSTEM windows)
+else()
+  set(FILTER_SYSTEM unix)
+endif()
+if(WIN32)
+  set(PROGRAM_DESTINATION .)  # the top of the ZIP
+else()
+  set(PROGRAM_DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+find_program(GZIP gzip)
+find_program(MANDOC mandoc)
+
+# The text of man/`fragment`.mdoc, and of man/`fragment`.`FILTER_SYSTEM`.mdoc
+# after it where there is one, filled in, in `variable`.
+function(read_page_fragment variable fragment)
+  file(READ ${PROJECT_SOURCE_DIR}/man/${fragment}.mdoc text)
+  set(own ${PROJECT_SOURCE_DIR}/man/${fragment}.${FILTER_SYSTEM}.mdoc)
+  if(EXISTS ${own})
+    file(READ ${own} more)
+    string(APPEND text "${more}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/${fragment}.mdoc)
+  string(CONFIGURE "${text}" text @ONLY)
+  string(STRIP "${text}" text)
+  set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(add_filter_program name)
+  add_executable(${name} main.cpp)
+  target_link_libraries(${name} PRIVATE ${name}_lib platform_engine platform_system project_options lean_runtime)
+  if(PLATFORM_DOS)
+    # TRIMTAIL.COM, CUTLEAD.COM, UNCOMMEN.COM: DOS names are 8.3.
+    string(TOUPPER ${name} dos_name)
+    string(SUBSTRING ${dos_name} 0 8 dos_name)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${dos_name} SUFFIX .COM)
+    target_link_libraries(${name} PRIVATE dos_runtime)
+  elseif(WIN32)
+    # Everything linked in: the programs need no DLL beyond the system's.
+    target_link_options(${name} PRIVATE -static)
+  elseif(NOT ENABLE_SANITIZERS)
+    # Whatever of the compiler's runtime is left is linked in, so that no
+    # libstdc++ is loaded at start-up.
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+  install(TARGETS ${name} RUNTIME DESTINATION ${PROGRAM_DESTINATION})
+
+  # The page's system fragments.
+  set(PROGRAM ${name})
+  if(FILTER_SYSTEM STREQUAL dos)
+    set(DEAD_PIPE ",")
+    set(FULL_DISK "disk full")
+  elseif(FILTER_SYSTEM STREQUAL windows)
+    set(DEAD_PIPE ", or on a pipe whose reader has gone,")
+    set(FULL_DISK "There is not enough space on the disk")
+  else()
+    set(DEAD_PIPE ", or on a pipe whose reader has\ngone while\n.Dv SIGPIPE\nis ignored,")
+    set(FULL_DISK "\\&No space left on device")
+  endif()
+  if(DOS_TEXT_MODE)
+    read_page_fragment(TEXT_MODE_PARAGRAPH text-mode)
+  else()
+    read_page_fragment(TEXT_MODE_PARAGRAPH untranslated)
+  endif()
+  read_page_fragment(EXIT_STATUS_SECTION exit-status)
+  set(page ${CMAKE_CURRENT_BINARY_DIR}/${name}.1)
+  configure_file(${name}.1.in ${page} @ONLY)
+  set_property(GLOBAL APPEND PROPERTY FILTER_PAGES ${page})
+
+  if(FILTER_SYSTEM STREQUAL unix)
+    if(GZIP)
+      add_custom_command(OUTPUT ${page}.gz
+        COMMAND ${GZIP} -9 -n -k -f ${page}
+        DEPENDS ${page} COMMENT "Compressing ${name}.1")
+      add_custom_target(${name}_manual ALL DEPENDS ${page}.gz)
+      install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    else()
+      install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endif()
+  endif()
+  if(BUILD_TESTING AND MANDOC)
+    add_test(NAME ${name}_manual_lint COMMAND ${MANDOC} -T lint -W warning ${page})
+  endif()
+endfunction()
