@@ -1,4 +1,4 @@
 #include "cutlead/cutlead.h"
 #include "platform/platform.h"
 
-int main() { return platform::run("cutlead", cutlead::main_routine); }
+int main(int argc, char** argv) { return platform::run("cutlead", cutlead::main_routine, argc, argv); }

@@ -65,9 +65,11 @@ void put_text(const char (&literal)[size]) = delete;  // would write its NUL
 void put_line(std::span<const char> text);
 
 // The process: binds the standard streams, calls the main routine and ends
-// with the low 8 bits of its result, or 1 after a failed read or write. The
-// command line is never looked at.
+// with the low 8 bits of its result, or 1 after a failed read or write, or
+// when the input is refused: UTF-16 text, or the very file that output
+// goes to. The command line is never used; only a note says that it was
+// given.
 using MainRoutine = std::int16_t (*)();
-[[nodiscard]] int run(const char* program, MainRoutine main_routine);
+[[nodiscard]] int run(const char* program, MainRoutine main_routine, int argc, char** argv);
 
 }  // namespace platform

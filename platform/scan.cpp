@@ -54,21 +54,24 @@ Copied copy_text_until_bytewise(const char* from, Size size, char delimiter, cha
 }
 
 // The one-byte rule from `from` to `to`, keeping bytes at `kept`. Returns
-// false at a Ctrl-Z.
-[[nodiscard]] bool translate_bytes(char* bytes, Size from, Size to, Size& kept) noexcept {
+// the index of the first Ctrl-Z, or `to` when none comes.
+[[nodiscard]] Size translate_bytes(char* bytes, Size from, Size to, Size& kept) noexcept {
     for (Size i = from; i < to; ++i) {
         const char c = bytes[i];
-        if (c == CTRL_Z) return false;
+        if (c == CTRL_Z) return i;
         if (c != CARRIAGE_RETURN) bytes[kept++] = c;
     }
-    return true;
+    return to;
 }
 
-DosInput translate_dos_input_bytewise(char* bytes, Size size) noexcept {
-    Size kept = 0;
-    const bool ended = !translate_bytes(bytes, 0, size, kept);
-    return {kept, ended};
+// What the one-byte rule over the tail from `from` gives.
+[[nodiscard]] DosInput translate_tail(char* bytes, Size from, Size size, Size kept) noexcept {
+    const Size stop = translate_bytes(bytes, from, size, kept);
+    if (stop < size) return {kept, static_cast<Size>(stop + 1), true};
+    return {kept, size, false};
 }
+
+DosInput translate_dos_input_bytewise(char* bytes, Size size) noexcept { return translate_tail(bytes, 0, size, 0); }
 
 // The marks of the words from `word` on.
 void mark_words(const char* bytes, Size size, char byte, std::uint64_t* marks, Size word) noexcept {
@@ -231,13 +234,13 @@ DosInput translate_dos_input_sse2(char* data, Size size) noexcept {
             if (found[k] == 0) {
                 store16(data + kept, parts[k]);
                 kept += 16;
-            } else if (!translate_bytes(data, i + 16 * k, i + 16 * k + 16, kept)) {
-                return {kept, true};
+            } else if (const Size stop = translate_bytes(data, i + 16 * k, i + 16 * k + 16, kept);
+                       stop < i + 16 * k + 16) {
+                return {kept, stop + 1, true};
             }
         }
     }
-    const bool ended = !translate_bytes(data, i, size, kept);
-    return {kept, ended};
+    return translate_tail(data, i, size, kept);
 }
 
 // The same with AVX2 (and its SSSE3 byte shuffle, which drops a lone CR
@@ -312,13 +315,13 @@ __attribute__((target("avx2"))) DosInput translate_dos_input_avx2(char* data, Si
                 const auto& drop = DROP_ONE[static_cast<std::size_t>(__builtin_ctz(found.cr))];
                 store16(data + kept, _mm_shuffle_epi8(part, load16(drop.data())));
                 kept += 15;
-            } else if (!translate_bytes(data, i + 16 * k, i + 16 * k + 16, kept)) {
-                return {kept, true};
+            } else if (const Size stop = translate_bytes(data, i + 16 * k, i + 16 * k + 16, kept);
+                       stop < i + 16 * k + 16) {
+                return {kept, stop + 1, true};
             }
         }
     }
-    const bool ended = !translate_bytes(data, i, size, kept);
-    return {kept, ended};
+    return translate_tail(data, i, size, kept);
 }
 
 void mark_byte_sse2(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept {

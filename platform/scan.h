@@ -37,6 +37,7 @@ inline constexpr Size COPY_RESERVE = 3;
 
 struct DosInput {
     Size length;  // bytes kept at the front
+    Size used;    // bytes of the span taken: all, or up to and with the Ctrl-Z
     bool ctrl_z;  // a Ctrl-Z was met: the input ends after those bytes
 };
 // Applies DOS text-mode input to bytes[0, size) in place: every carriage

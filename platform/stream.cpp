@@ -4,9 +4,15 @@ namespace platform {
 
 InputStream standard_input;
 OutputStream standard_output;
+FirstFailure first_failure;
 
-void OutputStream::open(bool terminal) noexcept {
+void note_failure(Failure kind, ErrorCode error) noexcept {
+    if (first_failure.kind == Failure::none) first_failure = {kind, error};
+}
+
+void OutputStream::open(bool terminal, Size most) noexcept {
     terminal_ = terminal;
+    capacity_ = most < 2 ? 2 : most < BUFFER_SIZE ? most : BUFFER_SIZE;
     error_ = NO_ERROR_CODE;
     length_ = 0;
 }
@@ -18,7 +24,7 @@ void OutputStream::append(const char* text, Size size) noexcept {
         size = 0;
     }
     while (size > 0) {
-        const Size room = static_cast<Size>(BUFFER_SIZE - length_);
+        const Size room = static_cast<Size>(capacity_ - length_);
         Copied done{};
         if (DOS_TEXT_MODE) {
             done = expand_line_feeds(text, size, buffer_.data() + length_, room);
@@ -36,14 +42,14 @@ void OutputStream::append(const char* text, Size size) noexcept {
 Size OutputStream::put_text_before(const char* from, Size size, char delimiter) noexcept {
     Size taken = 0;
     for (;;) {
-        if (BUFFER_SIZE - length_ < COPY_RESERVE) flush();
+        if (capacity_ - length_ < COPY_RESERVE) flush();
         const Copied done = copy_text_until(from + taken, static_cast<Size>(size - taken), delimiter,
-                                            buffer_.data() + length_, static_cast<Size>(BUFFER_SIZE - length_));
+                                            buffer_.data() + length_, static_cast<Size>(capacity_ - length_));
         taken = static_cast<Size>(taken + done.taken);
         length_ = static_cast<Size>(length_ + done.filled);
         if (taken == size || from[taken] == delimiter) break;
     }
-    if (terminal_) flush();
+    if (terminal_) flush_lines(from, taken);
     return taken;
 }
 
@@ -54,6 +60,7 @@ void OutputStream::flush() noexcept {
             system::write(system::Stream::output, buffer_.data() + done, static_cast<Size>(length_ - done));
         done = static_cast<Size>(done + moved.count);
         error_ = moved.error;
+        if (error_ != NO_ERROR_CODE) note_failure(Failure::write, error_);
     }
     // After a failure the rest is dropped: there is nowhere to put it.
     length_ = 0;
@@ -61,6 +68,7 @@ void OutputStream::flush() noexcept {
 
 void InputStream::open(OutputStream* tie) noexcept {
     tie_ = tie;
+    started_ = false;
     ended_ = false;
     error_ = NO_ERROR_CODE;
     pos_ = 0;
@@ -72,7 +80,10 @@ bool InputStream::refill() noexcept {
     pos_ = 0;
     end_ = 0;
     while (!ended_) {
-        if (tie_ != nullptr && tie_->terminal()) tie_->flush();
+        // A read that may wait (a slow producer, a person at a terminal)
+        // lets no finished output wait with it. From a file, or a pipe that
+        // holds more, the output stays buffered and goes in large writes.
+        if (tie_ != nullptr && !system::input_ready()) tie_->flush();
         // Output that can no longer be written ends the input too: reading
         // on would only throw the results away, and an endless input would
         // never let the run end and report.
@@ -82,14 +93,33 @@ bool InputStream::refill() noexcept {
         }
         const system::Transfer got = system::read(buffer_.data(), BUFFER_SIZE);
         if (got.interrupted) continue;
-        end_ = got.count;
-        if (got.error != NO_ERROR_CODE) error_ = got.error;
-        ended_ = got.count == 0 || got.error != NO_ERROR_CODE;
+        Size count = got.count;
+        if (got.error != NO_ERROR_CODE) {
+            error_ = got.error;
+            note_failure(Failure::read, got.error);
+        }
+        ended_ = count == 0 || got.error != NO_ERROR_CODE;
+        if (!started_ && count > 0) {
+            started_ = true;
+            // Read as bytes, UTF-16 text would come out garbled, with none of
+            // its blanks, comments or line ends seen for what they are.
+            if (starts_as_utf16(count)) {
+                note_failure(Failure::utf16_input);
+                ended_ = true;
+                break;
+            }
+        }
+        end_ = count;
         if (DOS_TEXT_MODE) {
             const DosInput text = translate_dos_input(buffer_.data(), end_);
             end_ = text.length;
-            // What is left of this buffer is served; nothing more is read.
-            ended_ = ended_ || text.ctrl_z;
+            if (text.ctrl_z) {
+                // What is left of this buffer is served; nothing more is
+                // read. A file is left just past the Ctrl-Z, for whatever
+                // reads it next.
+                ended_ = true;
+                if (text.used < count) system::unread(static_cast<Size>(count - text.used));
+            }
         }
         if (end_ > 0) {
             feeds_.reset(end_);
@@ -97,6 +127,25 @@ bool InputStream::refill() noexcept {
         }
     }
     return false;
+}
+
+bool InputStream::starts_as_utf16(Size& count) noexcept {
+    const auto mark_byte = [](char c) { return c == '\xff' || c == '\xfe'; };
+    if (!mark_byte(buffer_[0])) return false;
+    while (count == 1) {
+        const system::Transfer more = system::read(buffer_.data() + 1, static_cast<Size>(BUFFER_SIZE - 1));
+        if (more.interrupted) continue;
+        count = static_cast<Size>(count + more.count);
+        if (more.error != NO_ERROR_CODE) {
+            error_ = more.error;
+            note_failure(Failure::read, more.error);
+        }
+        if (more.count == 0 || more.error != NO_ERROR_CODE) {
+            ended_ = true;
+            break;
+        }
+    }
+    return count >= 2 && mark_byte(buffer_[1]) && buffer_[0] != buffer_[1];
 }
 
 Char InputStream::get_after_refill() noexcept {
@@ -152,7 +201,8 @@ Size LineFeedMarks::search_far(Size word) noexcept {
 }
 
 void open_standard_streams() noexcept {
-    standard_output.open(system::is_terminal(system::Stream::output));
+    first_failure = {};
+    standard_output.open(system::is_terminal(system::Stream::output), system::output_block());
     standard_input.open(&standard_output);
 }
 

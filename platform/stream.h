@@ -23,10 +23,23 @@ namespace platform {
 using system::ErrorCode;
 using system::NO_ERROR_CODE;
 
+// What made the run fail. Only the first is reported: a write that fails
+// after a read has failed, say, is its consequence.
+enum class Failure : std::uint8_t { none, read, write, input_is_output, utf16_input };
+struct FirstFailure {
+    Failure kind = Failure::none;
+    ErrorCode error = NO_ERROR_CODE;
+};
+extern FirstFailure first_failure;
+// Keeps `kind` and `error` unless a failure came before.
+void note_failure(Failure kind, ErrorCode error = NO_ERROR_CODE) noexcept;
+
 class OutputStream {
 public:
     // A terminal is flushed at every line feed and before its input waits.
-    void open(bool terminal) noexcept;
+    // No write carries more than `most` bytes (at least 2, at most
+    // BUFFER_SIZE).
+    void open(bool terminal, Size most = BUFFER_SIZE) noexcept;
 
     void put(char c) noexcept {
         put_byte(c);
@@ -34,7 +47,7 @@ public:
     }
     void put_text(const char* text, Size size) noexcept {
         append(text, size);
-        if (terminal_) flush();
+        if (terminal_) flush_lines(text, size);
     }
     // Writes the bytes of from[0, size) before the first `delimiter`, as
     // put_text would, and returns how many there were. `from` lies in the
@@ -46,7 +59,7 @@ public:
         // The fill level is kept in a local: the copy's stores could, for
         // all the compiler knows, change length_, which it would load again.
         const Size at = length_;
-        if (!COMPACT && !terminal_ && BUFFER_SIZE - at >= size + END) {
+        if (!COMPACT && !terminal_ && capacity_ - at >= size + END) {
             char* to = buffer_.data() + at;
             copy_bytes(to, text, size);
             if (DOS_TEXT_MODE) to[size++] = '\r';
@@ -67,6 +80,11 @@ public:
 private:
     // text[0, size) into the buffer, flushing it whenever it is full.
     void append(const char* text, Size size) noexcept;
+    // For a terminal: flushes when text[0, size), just written, held a line
+    // feed, so that a line shows as soon as it is whole, in one write.
+    void flush_lines(const char* text, Size size) noexcept {
+        if (find_byte(text, size, '\n') < size) flush();
+    }
     // `c` into the buffer, a line feed as CR LF, which is never split.
     void put_byte(char c) noexcept {
         if (DOS_TEXT_MODE && c == '\n') {
@@ -78,12 +96,15 @@ private:
         buffer_[length_++] = c;
     }
     void make_room(Size size) noexcept {
-        if (BUFFER_SIZE - length_ < size) flush();
+        if (capacity_ - length_ < size) flush();
     }
 
     bool terminal_ = false;
     ErrorCode error_ = NO_ERROR_CODE;
     Size length_ = 0;
+    // How full the buffer gets before it is written: all of it, or what a
+    // pipe holds.
+    Size capacity_ = BUFFER_SIZE;
     alignas(64) std::array<char, BUFFER_SIZE + SCAN_SLACK> buffer_;
 };
 
@@ -167,9 +188,10 @@ private:
 
 class InputStream {
 public:
-    // `tie` is flushed before a read when it is a terminal, so that a
-    // prompt or an answer shows before the program waits. Once a write to
-    // it has failed, the input ends.
+    // `tie` is flushed before every read that may wait: whatever the run
+    // has made of the input so far goes out first, to a terminal, a pipe or
+    // a file alike, and a signal that ends the run while it waits loses
+    // none of it. Once a write to it has failed, the input ends.
     void open(OutputStream* tie) noexcept;
 
     [[nodiscard]] Char get() noexcept {
@@ -198,8 +220,12 @@ private:
     // their registers for what happens once a buffer.
     [[gnu::noinline]] bool refill() noexcept;
     Char get_after_refill() noexcept;
+    // For the first read: whether the input begins with a UTF-16 byte order
+    // mark, reading a second byte if the read gave one alone.
+    [[nodiscard]] bool starts_as_utf16(Size& count) noexcept;
 
     OutputStream* tie_ = nullptr;
+    bool started_ = false;
     bool ended_ = false;
     ErrorCode error_ = NO_ERROR_CODE;
     Size pos_ = 0;

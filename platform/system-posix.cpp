@@ -1,5 +1,6 @@
 // The system part over read(2) and write(2).
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,16 +12,6 @@
 namespace platform::system {
 
 namespace {
-
-// A pipe of the default 64 KiB holds less than one of the buffers, so each
-// write would wait for the reader halfway; a larger pipe lets the two sides
-// run at once. Where the system refuses, the pipe stays as it was.
-void widen_pipe(int fd) noexcept {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) return;
-    constexpr int PIPE_SIZE = 1 << 20;
-    if (::fcntl(fd, F_GETPIPE_SZ) < PIPE_SIZE) (void)::fcntl(fd, F_SETPIPE_SZ, PIPE_SIZE);
-}
 
 [[nodiscard]] Transfer transferred(ssize_t n) noexcept {
     if (n >= 0) return {static_cast<Size>(n), NO_ERROR_CODE, false};
@@ -34,9 +25,25 @@ void widen_pipe(int fd) noexcept {
 
 }  // namespace
 
-void start() {
-    widen_pipe(STDIN_FILENO);
-    widen_pipe(STDOUT_FILENO);
+bool start(int argc, char**) { return argc > 1; }
+
+bool input_is_output() {
+    struct stat in {};
+    struct stat out {};
+    if (::fstat(STDIN_FILENO, &in) != 0 || ::fstat(STDOUT_FILENO, &out) != 0) return false;
+    if (!S_ISREG(out.st_mode) || in.st_dev != out.st_dev || in.st_ino != out.st_ino) return false;
+    const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+    return at >= 0 && at < in.st_size;
+}
+
+void unread(Size count) {
+    // A pipe or a terminal cannot seek; what was read from it is gone.
+    (void)::lseek(STDIN_FILENO, -static_cast<off_t>(count), SEEK_CUR);
+}
+
+bool input_ready() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&input, 1, 0) == 1;
 }
 
 Transfer read(char* buffer, Size size) { return transferred(::read(STDIN_FILENO, buffer, size)); }
@@ -46,6 +53,18 @@ Transfer write(Stream stream, const char* buffer, Size size) {
     // A write that takes nothing would never finish.
     if (n == 0 && size > 0) return {0, ENOSPC, false};
     return transferred(n);
+}
+
+Size output_block() {
+#ifdef F_GETPIPE_SZ
+    // Only asked: the pipe's size is its owners' to set.
+    struct stat status {};
+    if (::fstat(STDOUT_FILENO, &status) == 0 && S_ISFIFO(status.st_mode)) {
+        const int size = ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
+        if (size > 0) return static_cast<Size>(size);
+    }
+#endif
+    return BUFFER_SIZE;
 }
 
 bool is_terminal(Stream stream) { return ::isatty(descriptor(stream)) == 1; }

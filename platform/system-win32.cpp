@@ -28,7 +28,60 @@ constexpr Size MOST_AT_ONCE = Size{1} << 30;
 
 }  // namespace
 
-void start() {}
+// The command line as Windows keeps it: the program's name, quoted or up to
+// the first blank, then whatever the caller gave.
+bool start(int, char**) {
+    const wchar_t* at = GetCommandLineW();
+    if (*at == L'"') {
+        ++at;
+        while (*at != L'\0' && *at != L'"') ++at;
+        if (*at == L'"') ++at;
+    } else {
+        while (*at != L'\0' && *at != L' ' && *at != L'\t') ++at;
+    }
+    while (*at == L' ' || *at == L'\t') ++at;
+    return *at != L'\0';
+}
+
+bool input_is_output() {
+    const HANDLE in = handle_of(Stream::input);
+    const HANDLE out = handle_of(Stream::output);
+    if (GetFileType(out) != FILE_TYPE_DISK) return false;
+    BY_HANDLE_FILE_INFORMATION a{};
+    BY_HANDLE_FILE_INFORMATION b{};
+    if (!GetFileInformationByHandle(in, &a) || !GetFileInformationByHandle(out, &b)) return false;
+    if (a.dwVolumeSerialNumber != b.dwVolumeSerialNumber || a.nFileIndexHigh != b.nFileIndexHigh ||
+        a.nFileIndexLow != b.nFileIndexLow)
+        return false;
+    LARGE_INTEGER at{};
+    if (!SetFilePointerEx(in, LARGE_INTEGER{}, &at, FILE_CURRENT)) return false;
+    const auto size = static_cast<LONGLONG>((static_cast<ULONGLONG>(a.nFileSizeHigh) << 32) | a.nFileSizeLow);
+    return at.QuadPart < size;
+}
+
+void unread(Size count) {
+    const HANDLE in = handle_of(Stream::input);
+    if (GetFileType(in) != FILE_TYPE_DISK) return;
+    LARGE_INTEGER back{};
+    back.QuadPart = -static_cast<LONGLONG>(count);
+    (void)SetFilePointerEx(in, back, nullptr, FILE_CURRENT);
+}
+
+// A file never waits; a pipe does when it holds nothing. A console, or
+// anything else, may.
+bool input_ready() {
+    const HANDLE in = handle_of(Stream::input);
+    switch (GetFileType(in)) {
+    case FILE_TYPE_DISK:
+        return true;
+    case FILE_TYPE_PIPE: {
+        DWORD available = 0;
+        return PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr) && available > 0;
+    }
+    default:
+        return false;
+    }
+}
 
 Transfer read(char* buffer, Size size) {
     DWORD got = 0;
@@ -48,6 +101,8 @@ Transfer write(Stream stream, const char* buffer, Size size) {
 }
 
 // A console, not a file, a pipe or the NUL device.
+Size output_block() { return BUFFER_SIZE; }
+
 bool is_terminal(Stream stream) {
     DWORD mode = 0;
     return GetConsoleMode(handle_of(stream), &mode) != 0;

@@ -33,13 +33,28 @@ struct Transfer {
     bool interrupted;
 };
 
-// Anything the process needs before its streams are used.
-void start();
+// Anything the process needs before its streams are used. Returns whether
+// the command line holds anything after the program's name.
+[[nodiscard]] bool start(int argc, char** argv);
+// Whether standard output is the very file that standard input reads, and
+// the input is not yet at its end, so that what is written would be read
+// again.
+[[nodiscard]] bool input_is_output();
+// Moves standard input back by `count` bytes where it can seek, so that
+// whatever reads it next starts there; elsewhere does nothing.
+void unread(Size count);
+// Whether a read of standard input would come back at once, with bytes or
+// with its end; false when it may wait, or when the system cannot tell.
+[[nodiscard]] bool input_ready();
 // Reads at most `size` bytes of standard input into `buffer`.
 [[nodiscard]] Transfer read(char* buffer, Size size);
 // Writes `size` bytes to standard output or standard error. A write that
 // can take nothing more comes back as an error, not as a count of 0.
 [[nodiscard]] Transfer write(Stream stream, const char* buffer, Size size);
+// The most that one write to standard output should carry: what a pipe
+// holds, so that no write has to wait for the reader halfway through; or
+// BUFFER_SIZE.
+[[nodiscard]] Size output_block();
 // Whether `stream` is a terminal or console, which sees output at once.
 [[nodiscard]] bool is_terminal(Stream stream);
 // What `error` means, as one line without its line end.

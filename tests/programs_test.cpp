@@ -43,7 +43,13 @@ TEST(Programs, TableOfCases) {
 
         const test::Result run = test::run_program(program->path, row.input);
         EXPECT_EQ(row.status, run.status);
-        EXPECT_EQ("", run.error);
+        // A refused input says why, in one line.
+        if (row.status == 0) {
+            EXPECT_EQ("", run.error);
+        } else {
+            EXPECT_EQ(0u, run.error.find(row.program + ": ")) << run.error;
+            EXPECT_EQ(run.error.size() - 1, run.error.find('\n')) << run.error;
+        }
         EXPECT_BYTES_EQ(expected, run.output);
 
         // Read boundaries inside every pair of bytes, short writes, and
@@ -66,10 +72,19 @@ TEST(Programs, TableParsesItsEscapesAndGenerators) {
     EXPECT_THROW((void)test::parse_bytes("lines(2)"), std::runtime_error);
 }
 
-TEST(Trimtail, CommandLineIsIgnored) {
-    const test::Result run = test::run_program(TRIMTAIL.path, "a \n", {.arguments = {"notes.txt", "-x"}});
-    EXPECT_EQ(0, run.status);
-    EXPECT_BYTES_EQ(test::text_mode_output("a\n"), run.output);
+// The command line is still ignored, but not silently: one line says so,
+// and nothing else changes.
+TEST(Programs, ArgumentsAreIgnoredWithANote) {
+    for (const Program& program : test::PROGRAMS) {
+        SCOPED_TRACE(program.name);
+        const std::string input = "0123456789abcdefgh /* c */ \n";
+        const test::Result quiet = test::run_program(program.path, input);
+        const test::Result run = test::run_program(program.path, input, {.arguments = {"notes.txt", "-x"}});
+        EXPECT_EQ(0, run.status);
+        EXPECT_EQ(std::string(program.name) + ": arguments are ignored; reading standard input\n", run.error);
+        EXPECT_BYTES_EQ(quiet.output, run.output);
+        EXPECT_EQ("", quiet.error);
+    }
 }
 
 TEST(IoFaults, ReadErrorKeepsTheOutputBeforeItForEveryProgram) {

@@ -48,6 +48,7 @@ TEST_P(ScanKernel, TranslateDosInputMatchesTheRule) {
         std::vector<char> buffer = padded(input);
         const platform::DosInput got = platform::translate_dos_input(buffer.data(), size);
         EXPECT_EQ(input.find('\x1a') != std::string::npos, got.ctrl_z);
+        EXPECT_EQ(got.ctrl_z ? input.find('\x1a') + 1 : size, got.used);
         ASSERT_TRUE(test::same_bytes(want, std::string_view(buffer.data(), got.length))) << test::hex_dump(input);
     }
 }

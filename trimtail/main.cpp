@@ -1,4 +1,4 @@
 #include "platform/platform.h"
 #include "trimtail/trimtail.h"
 
-int main() { return platform::run("trimtail", trimtail::main_routine); }
+int main(int argc, char** argv) { return platform::run("trimtail", trimtail::main_routine, argc, argv); }

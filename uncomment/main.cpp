@@ -1,4 +1,4 @@
 #include "platform/platform.h"
 #include "uncomment/uncomment.h"
 
-int main() { return platform::run("uncomment", uncomment::main_routine); }
+int main(int argc, char** argv) { return platform::run("uncomment", uncomment::main_routine, argc, argv); }

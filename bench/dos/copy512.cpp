@@ -7,7 +7,7 @@ namespace {
 char buffer[512];
 }
 
-int main() {
+int main(int, char**) {
     for (;;) {
         const platform::dos::Result got = platform::dos::read_handle(0, buffer, sizeof buffer);
         if (got.failed || got.value == 0) return got.failed ? 1 : 0;

@@ -41,4 +41,21 @@ Result device_info(std::uint16_t handle) {
     return {failed ? value : info, failed};
 }
 
+void seek_back(std::uint16_t handle, std::uint16_t count) {
+    // CX:DX is the signed distance: minus `count`. A device does not move.
+    std::uint16_t value = 0x4201;
+    asm volatile("int $0x21"
+                 : "+a"(value)
+                 : "b"(handle), "c"(std::uint16_t{0xffff}), "d"(static_cast<std::uint16_t>(0u - count))
+                 : "cc");
+}
+
+const char* command_tail(std::uint8_t& length) {
+    // At offset 80h of the PSP, which a .COM program shares its segment with:
+    // the length, then the text.
+    const auto* psp_tail = reinterpret_cast<const char*>(std::uintptr_t{0x80});
+    length = static_cast<std::uint8_t>(psp_tail[0]);
+    return psp_tail + 1;
+}
+
 }  // namespace platform::dos

@@ -1,12 +1,12 @@
 // The start of a .COM program: DOS jumps to offset 0x100 of the image, with
-// the stack at the top of the 64 KiB segment. The command line in the PSP
-// below 0x100 is never read.
+// the stack at the top of the 64 KiB segment. The command line, in the PSP
+// below 0x100, is the system part's to look at.
 #include <cstdint>
 
 extern "C" char __bss_start[];
 extern "C" char __bss_end[];
 
-int main();
+int main(int argc, char** argv);
 
 namespace {
 
@@ -22,7 +22,7 @@ namespace {
 // state live there.
 extern "C" [[noreturn]] void dos_start() {
     for (char* at = __bss_start; at != __bss_end; ++at) *at = 0;
-    exit_process(main());
+    exit_process(main(0, nullptr));
 }
 
 // The first bytes of the image. clang's 16-bit code addresses the stack

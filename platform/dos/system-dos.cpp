@@ -27,7 +27,28 @@ constexpr Message MESSAGES[] = {
 
 }  // namespace
 
-void start() {}
+bool start(int, char**) {
+    std::uint8_t length = 0;
+    const char* tail = dos::command_tail(length);
+    for (std::uint8_t i = 0; i < length; ++i)
+        if (tail[i] != ' ' && tail[i] != '\t' && tail[i] != '\r') return true;
+    return false;
+}
+
+// DOS keeps no identity of a file that two handles could be compared by;
+// and its shell truncates a file that `>` sends output to before the
+// program starts.
+bool input_is_output() { return false; }
+
+void unread(Size count) { dos::seek_back(handle_of(Stream::input), count); }
+
+// A file never waits; DOS's pipes are files too. A device, the console
+// above all, may. Asked once: standard input stays what it is.
+bool input_ready() {
+    static std::uint8_t ready = 0;  // 0 not asked yet, 1 no, 2 yes
+    if (ready == 0) ready = is_terminal(Stream::input) ? 1 : 2;
+    return ready == 2;
+}
 
 Transfer read(char* buffer, Size size) {
     const dos::Result got = dos::read_handle(handle_of(Stream::input), buffer, size);
@@ -44,6 +65,8 @@ Transfer write(Stream stream, const char* buffer, Size size) {
 }
 
 // Any device, CON, NUL or a printer, gets its output at once.
+Size output_block() { return BUFFER_SIZE; }
+
 bool is_terminal(Stream stream) {
     const dos::Result info = dos::device_info(handle_of(stream));
     return !info.failed && (info.value & IS_DEVICE) != 0;

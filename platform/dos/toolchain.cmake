@@ -7,6 +7,12 @@
 #                           subset (freestanding.h), over include/'s stand-ins
 #   -ffunction-sections,    so that --gc-sections leaves out what no program
 #   -fdata-sections         calls
+#   -mregparm=3,            arguments in registers and small results too:
+#   -freg-struct-return     everything is ours, built alike, so the calling
+#                           convention is ours to choose
+#   -fno-pic                a .COM is loaded at one known place
+#   -flto                   ld.lld compiles the program whole, so that the
+#                           engine's small wrappers vanish into their callers
 # The size comes from the MinSizeRel configuration (-Os): CMake puts a
 # configuration's flags after these, so Release would make it -O3.
 set(CMAKE_SYSTEM_NAME Generic)
@@ -22,7 +28,7 @@ set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-r
 -isystem ${dos_dir}/include -isystem /usr/include/c++/${libstdcxx_version} \
 -isystem /usr/include/x86_64-linux-gnu/c++/${libstdcxx_version} \
 -include ${dos_dir}/freestanding.h -DPLATFORM_DOS=1 -ffunction-sections -fdata-sections \
--mregparm=3 -freg-struct-return -fno-pic")
+-mregparm=3 -freg-struct-return -fno-pic -flto")
 
 find_program(DOS_LINKER ld.lld REQUIRED)
 set(CMAKE_CXX_LINK_EXECUTABLE

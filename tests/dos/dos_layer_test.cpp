@@ -26,7 +26,9 @@ int run(const test::Program& program, const std::string& input, Setup setup) {
     fake = {};
     fake.input = input;
     setup(fake);
-    return platform::run(program.name, program.main_routine);
+    char name[] = "PROGRAM";
+    char* argv[] = {name, nullptr};
+    return platform::run(program.name, program.main_routine, 1, argv);
 }
 
 int run(const test::Program& program, const std::string& input) {
@@ -54,7 +56,13 @@ TEST(DosLayer, TableOfCases) {
                                    [read_size](test::FakeSystem& s) { s.reads = {{read_size}}; });
             EXPECT_EQ(row.status, status);
             EXPECT_EQ(crlf(row.expected), fake.output);
-            EXPECT_EQ("", fake.diagnostics);
+            // A refused input says why, in one line.
+            if (row.status == 0) {
+                EXPECT_EQ("", fake.diagnostics);
+            } else {
+                EXPECT_EQ(0u, fake.diagnostics.find(row.program + ": "));
+                EXPECT_EQ(fake.diagnostics.size() - 2, fake.diagnostics.find("\r\n"));
+            }
         }
     }
 }
@@ -128,6 +136,26 @@ TEST(DosLayer, CtrlZEndsTheInputAndNothingMoreIsRead) {
                      [](test::FakeSystem& s) { s.reads = {{6}}; }));
     EXPECT_EQ("a\r\nb\r\n", fake.output);
     EXPECT_EQ(1u, fake.read_calls);  // the Ctrl-Z came in the first
+}
+
+TEST(DosLayer, InputEndingAtCtrlZIsLeftJustPastIt) {
+    const std::string input = "part one\r\n\x1apart two\r\n";
+    for (const std::size_t read_size : {std::size_t{4}, std::size_t{512}}) {
+        EXPECT_EQ(0, run(test::program_named("trimtail"), input,
+                         [read_size](test::FakeSystem& s) { s.reads = {{read_size}}; }));
+        EXPECT_EQ(input.find('\x1a') + 1, fake.input_pos) << "reads of " << read_size;
+    }
+}
+
+TEST(DosLayer, OnlyTheFirstFailureIsReported) {
+    EXPECT_EQ(1, run(test::program_named("cutlead"), "0123456789abcdefgone\npart", [](test::FakeSystem& s) {
+        s.reads = {{21}};
+        s.fail_reads_at = 25;
+        s.read_error = 0x1E;
+        s.fail_writes_at = 5;
+        s.write_error = 0x27;
+    }));
+    EXPECT_EQ(diagnostic(test::program_named("cutlead"), "read", 0x1E), fake.diagnostics);
 }
 
 }  // namespace

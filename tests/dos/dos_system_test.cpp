@@ -85,4 +85,24 @@ TEST(DosSystem, ErrorTexts) {
     for (const auto& row : rows) EXPECT_STREQ(row.text, system::error_text(row.code)) << std::hex << row.code;
 }
 
+TEST(DosSystem, ArgumentsAreWhatFollowsTheName) {
+    const struct {
+        const char* tail;
+        bool given;
+    } rows[] = {{"", false}, {" ", false}, {" \t ", false}, {" NOTES.TXT", true}, {"/?", true}};
+    for (const auto& row : rows) {
+        script = {};
+        script.command_tail = row.tail;
+        EXPECT_EQ(row.given, system::start(0, nullptr)) << "'" << row.tail << "'";
+    }
+}
+
+TEST(DosSystem, UnreadMovesStandardInputBack) {
+    script = {};
+    system::unread(9);
+    EXPECT_EQ(0u, script.last_handle);
+    EXPECT_EQ(9u, script.moved_back);
+    EXPECT_FALSE(system::input_is_output());
+}
+
 }  // namespace

@@ -33,4 +33,14 @@ Result device_info(std::uint16_t handle) {
     return {0, false};
 }
 
+void seek_back(std::uint16_t handle, std::uint16_t count) {
+    script.last_handle = handle;
+    script.moved_back = static_cast<std::uint16_t>(script.moved_back + count);
+}
+
+const char* command_tail(std::uint8_t& length) {
+    length = static_cast<std::uint8_t>(script.command_tail.size());
+    return script.command_tail.data();
+}
+
 }  // namespace platform::dos

@@ -36,7 +36,16 @@ namespace platform::system {
 
 using test::fake;
 
-void start() {}
+bool start(int argc, char**) { return argc > 1; }
+
+bool input_is_output() { return fake.input_is_output; }
+
+bool input_ready() { return fake.input_ready; }
+
+void unread(Size count) {
+    fake.unread += count;
+    fake.input_pos -= count;
+}
 
 Transfer read(char* buffer, Size size) {
     if (fake.before_read) fake.before_read();
@@ -73,6 +82,8 @@ Transfer write(Stream stream, const char* buffer, Size size) {
     if (n == 0 && size > 0) return failed(0, fake.full_error);
     return {static_cast<Size>(n), NO_ERROR_CODE, false};
 }
+
+Size output_block() { return BUFFER_SIZE; }
 
 bool is_terminal(Stream stream) { return stream == Stream::output && fake.output_terminal; }
 

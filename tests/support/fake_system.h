@@ -51,6 +51,11 @@ struct FakeSystem {
     // parts make it do.
     ErrorCode full_error = 28;
     bool output_terminal = false;
+    // A read would come back at once: a file, or a pipe with more in it.
+    // Otherwise every read is taken as one that may wait.
+    bool input_ready = false;
+    // Standard output is the file standard input reads, before its end.
+    bool input_is_output = false;
     // Called before every read.
     std::function<void()> before_read;
 
@@ -63,6 +68,7 @@ struct FakeSystem {
     std::optional<std::size_t> read_at_write_failure;  // bytes read when the first write failed
     std::size_t writes_after_failure = 0;  // write calls to standard output after one failed
     std::size_t input_pos = 0;
+    std::size_t unread = 0;  // bytes given back to a seekable input
 };
 
 // The state the system part answers from. A test sets it up, then opens the

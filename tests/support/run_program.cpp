@@ -36,11 +36,11 @@ struct ChildPlan {
 
 // Only async-signal-safe calls from here on: this runs between fork and exec.
 [[noreturn]] void start_child(const ChildPlan& plan, const Setup& setup, int pipe_read_end, int pipe_write_end,
-                              const int (&input_pipe)[2]) {
+                              const int (&input_pipe)[2], int input_file) {
     // Everything is opened before anything is closed, so that no file
     // lands on a descriptor that is meant to stay closed.
     int in = -1;
-    if (setup.input == Input::File) in = ::open(plan.in.c_str(), O_RDONLY);
+    if (setup.input == Input::File) in = input_file;
     if (setup.input == Input::Endless) {
         in = input_pipe[0];
         ::close(input_pipe[1]);
@@ -50,6 +50,8 @@ struct ChildPlan {
     if (setup.output == Output::File) out = ::open(plan.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (setup.output == Output::DevFull) out = ::open("/dev/full", O_WRONLY);
     if (setup.output == Output::PipeNoReader || setup.output == Output::PipeReadThenClose) out = pipe_write_end;
+    if (setup.output == Output::SameFileAppend) out = ::open(plan.in.c_str(), O_WRONLY | O_APPEND);
+    if (setup.output == Output::SameFileReadWrite) out = ::open(plan.in.c_str(), O_RDWR);
     const int err = ::open(plan.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // The child must not hold the read end, or the pipe would never close.
     if (pipe_read_end >= 0) ::close(pipe_read_end);
@@ -126,9 +128,12 @@ Result run_program(const std::string& path, const std::string& input, const Setu
             produce_forever(input_pipe[1], input);
         }
     }
+    // Opened here, so that its offset after the run can be read: the child's
+    // standard input shares it.
+    const int input_file = setup.input == Input::File ? ::open(plan.in.c_str(), O_RDONLY) : -1;
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) start_child(plan, setup, pipe_ends[0], pipe_ends[1], input_pipe);
+    if (child == 0) start_child(plan, setup, pipe_ends[0], pipe_ends[1], input_pipe, input_file);
     if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
     for (const int fd : input_pipe)
         if (fd >= 0) ::close(fd);
@@ -150,6 +155,11 @@ Result run_program(const std::string& path, const std::string& input, const Setu
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     result.output = read_file(plan.out);
     result.error = read_file(plan.err);
+    result.input_after = read_file(plan.in);
+    if (input_file >= 0) {
+        result.input_offset = static_cast<long>(::lseek(input_file, 0, SEEK_CUR));
+        ::close(input_file);
+    }
     for (const std::string* file : {&plan.in, &plan.out, &plan.err}) ::unlink(file->c_str());
     ::rmdir(dir.c_str());
     return result;

@@ -10,7 +10,9 @@ namespace test {
 // would, until the program stops reading.
 enum class Input { File, Directory, Closed, Endless };
 // PipeReadThenClose: a pipe whose reader takes a little and then goes away.
-enum class Output { File, DevFull, Closed, PipeNoReader, PipeReadThenClose };
+// SameFileAppend and SameFileReadWrite: the input file itself, opened as
+// `>> file` and `1<> file` open it.
+enum class Output { File, DevFull, Closed, PipeNoReader, PipeReadThenClose, SameFileAppend, SameFileReadWrite };
 
 struct Setup {
     Input input = Input::File;
@@ -27,6 +29,8 @@ struct Result {
     std::string output;
     std::string error;
     int status;  // exit status, or 128 + signal number
+    std::string input_after;  // the input file after the run
+    long input_offset = -1;   // the offset of standard input after the run, for a file
 };
 
 // The words that start the built program at `path`: the path alone, or

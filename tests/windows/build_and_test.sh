@@ -17,6 +17,8 @@ for program in $(grep -v '^#' programs.list); do
         exit 1
     fi
 done
+# The caller that gives one file as both standard input and output.
+x86_64-w64-mingw32-g++-posix -municode -static -O2 -o build/windows/same_file.exe tests/windows/same_file.cpp
 python3 tests/windows/run_wine.py build/windows
 (cd build/windows && cpack -G ZIP > /dev/null)
 zip=build/windows/dosfilters-1.0.0-win64.zip

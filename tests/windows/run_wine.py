@@ -80,7 +80,10 @@ def run_table(work, env, table):
         error = (work / f"{stem}.ERR").read_bytes()
         expected = cases.text_mode(case["expected"])
         status = statuses.get(stem, -1)
-        if output != expected or error or status != case["status"]:
+        # A refused input says why, in one line with its CR LF.
+        error_ok = not error if case["status"] == 0 else (
+            error.startswith(case["program"].encode() + b": ") and error.endswith(b"\r\n") and error.count(b"\n") == 1)
+        if output != expected or not error_ok or status != case["status"]:
             failures.append(f"{case['program']} / {case['name']}: status {status}, {len(output)} bytes out "
                             f"(expected {len(expected)}), error {error!r}")
     return failures
@@ -120,6 +123,24 @@ def run_faults(work, env):
             error = child.stderr.read()
             child.wait()
         checks.append(("reader_gone", child.returncode, error, b"write error: "))
+        # The input file as the output, appended to: refused, and left as it
+        # was. cmd.exe itself refuses `< f >> f` with a sharing violation;
+        # a caller that shares the file gives both handles (same_file.exe).
+        same = work / "SAME.IN"
+        same.write_bytes(b"0123456789abcdefgh  \r\nline two /* c */\r\n")
+        done = subprocess.run(["wine", "same_file.exe", exe, "SAME.IN"], cwd=work, env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        unchanged = same.read_bytes() == b"0123456789abcdefgh  \r\nline two /* c */\r\n"
+        checks.append(("input_file_is_output_file", done.returncode if unchanged else -1, done.stderr,
+                       b"input file is output file\r\n"))
+        # Arguments, ignored but not silently; the run is otherwise the same.
+        (work / "ARGS.IN").write_bytes(b"0123456789abcdefgh x\r\n")
+        done = subprocess.run(["wine", "cmd.exe", "/c", f"{exe} notes.txt < ARGS.IN > ARGS.OUT"], cwd=work, env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        count += 1
+        note = program.encode() + b": arguments are ignored; reading standard input\r\n"
+        if done.returncode != 0 or done.stderr != note or not (work / "ARGS.OUT").read_bytes():
+            failures.append(f"{program} / arguments_given: status {done.returncode}, error {done.stderr!r}")
         for name, status, error, what in checks:
             count += 1
             line = program.encode() + b": " + what
@@ -176,6 +197,7 @@ def main():
     work.mkdir()
     for program in PROGRAMS:
         shutil.copy(build / program / f"{program}.exe", work)
+    shutil.copy(build / "same_file.exe", work)
     env = wine_environment(build)
     start_server(env)
     try:

@@ -1,0 +1,288 @@
+// The programs among other processes: what they hold back, what they leave
+// to others, and input they refuse. In-process over the memory-backed
+// system part where the rule is the engine's, end to end where the system
+// is the point.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/stream.h"
+#include "support/bytes.h"
+#include "support/fake_system.h"
+#include "support/programs.h"
+#include "support/run_program.h"
+
+namespace {
+
+using test::fake;
+using test::Program;
+
+// A run as main() makes it, over the fake as the test left it.
+int run(const Program& program, int argc = 1) {
+    char name[] = "program";
+    char argument[] = "notes.txt";
+    char* argv[] = {name, argument, nullptr};
+    return platform::run(program.name, program.main_routine, argc, argv);
+}
+
+void set_up(const std::string& input, std::vector<test::IoStep> reads = {}) {
+    fake = {};
+    fake.input = input;
+    fake.reads = std::move(reads);
+}
+
+// Lines that each give output of their own, whole, in every program.
+const std::string LINES[] = {"0123456789abcdefgone  \n", "0123456789abcdefg/two/ /* x */\n",
+                             "0123456789abcdefgthree\n"};
+
+// Before every read, which may wait, what the lines already read make is
+// out: a line whose input has arrived is not held back.
+TEST(Pipeline, OutputGoesOutBeforeEachRead) {
+    for (const Program& program : test::PROGRAMS) {
+        SCOPED_TRACE(program.name);
+        std::string input;
+        std::vector<test::IoStep> reads;
+        for (const std::string& line : LINES) {
+            input += line;
+            reads.push_back({line.size()});
+        }
+        set_up(input, reads);
+        std::size_t checked = 0;
+        fake.before_read = [&] {
+            EXPECT_BYTES_EQ(program.model(input.substr(0, fake.bytes_read)), fake.output);
+            ++checked;
+        };
+        EXPECT_EQ(0, run(program));
+        EXPECT_EQ(4u, checked);  // before each line, and before the end
+        // One write for each read that brought a line.
+        EXPECT_EQ(3u, fake.write_calls);
+
+        // Input that is there at once, as from a file, leaves the output
+        // buffered: one write at the end.
+        set_up(input, reads);
+        fake.input_ready = true;
+        EXPECT_EQ(0, run(program));
+        EXPECT_BYTES_EQ(program.model(input), fake.output);
+        EXPECT_EQ(1u, fake.write_calls);
+    }
+}
+
+// On a terminal each line goes out as it is whole, in one write: not a
+// write per slash, nor one for the text and another for its line feed.
+TEST(Pipeline, TerminalGetsAWriteALine) {
+    const std::string slashes = "0123456789abcdefga/b/c/d/e/f /\n";
+    for (const Program& program : test::PROGRAMS) {
+        SCOPED_TRACE(program.name);
+        set_up(slashes + slashes + slashes, {{slashes.size()}});
+        fake.output_terminal = true;
+        EXPECT_EQ(0, run(program));
+        EXPECT_BYTES_EQ(program.model(slashes + slashes + slashes), fake.output);
+        EXPECT_EQ(3u, fake.write_calls);
+
+        set_up(slashes + slashes + slashes);
+        fake.output_terminal = true;
+        EXPECT_EQ(0, run(program));
+        EXPECT_EQ(3u, fake.write_calls);
+    }
+}
+
+TEST(Pipeline, InputFileThatIsTheOutputFileIsRefused) {
+    for (const Program& program : test::PROGRAMS) {
+        set_up(LINES[0]);
+        fake.input_is_output = true;
+        EXPECT_EQ(1, run(program));
+        EXPECT_EQ(std::string(program.name) + ": input file is output file\n", fake.diagnostics);
+        EXPECT_EQ(0u, fake.read_calls);
+        EXPECT_EQ("", fake.output);
+    }
+}
+
+TEST(Pipeline, UnicodeByteOrderMarksAreRefused) {
+    const struct {
+        const char* name;
+        std::string input;
+        bool refused;
+    } rows[] = {
+        {"utf16_little_endian", std::string("\xff\xfe" "a\0 \0\n\0", 8), true},
+        {"utf16_big_endian", std::string("\xfe\xff\0a\0 \0\n", 8), true},
+        {"utf16_mark_alone", "\xff\xfe", true},
+        {"one_byte_of_a_mark_alone", "\xff", false},
+        {"byte_255_twice", "\xff\xff\n", false},
+        {"byte_254_twice", "\xfe\xfe\n", false},
+        {"utf8_mark", "\xef\xbb\xbf" "0123456789abcdefgh\n", false},
+    };
+    for (const auto& row : rows) {
+        for (const std::size_t read_size : {std::size_t{1}, std::size_t{2}, test::NEVER}) {
+            SCOPED_TRACE(std::string(row.name) + ", reads of " + std::to_string(read_size));
+            for (const Program& program : test::PROGRAMS) {
+                set_up(row.input, {{read_size}, test::INTERRUPTED});
+                const int status = run(program);
+                if (row.refused) {
+                    EXPECT_EQ(1, status);
+                    EXPECT_EQ("", fake.output);
+                    EXPECT_EQ(std::string(program.name) +
+                                  ": input is UTF-16 text; convert it to UTF-8 or an 8-bit code page first\n",
+                              fake.diagnostics);
+                } else {
+                    EXPECT_EQ(0, status);
+                    EXPECT_BYTES_EQ(program.model(row.input), fake.output);
+                    EXPECT_EQ("", fake.diagnostics);
+                }
+            }
+        }
+    }
+}
+
+// A seekable input is handed back just past its Ctrl-Z: what was read
+// beyond it is given back.
+TEST(Pipeline, InputEndingAtCtrlZIsLeftJustPastIt) {
+    if (!platform::DOS_TEXT_MODE) GTEST_SKIP() << "Ctrl-Z is a byte like any other";
+    const std::string input = "part one\n\x1apart two\n";
+    for (const std::size_t read_size : {std::size_t{3}, std::size_t{12}, test::NEVER}) {
+        SCOPED_TRACE("reads of " + std::to_string(read_size));
+        set_up(input, {{read_size}});
+        EXPECT_EQ(0, run(test::program_named("trimtail")));
+        EXPECT_EQ(input.find('\x1a') + 1, fake.input_pos);
+    }
+    // No Ctrl-Z, nothing given back.
+    set_up("part one\n");
+    EXPECT_EQ(0, run(test::program_named("trimtail")));
+    EXPECT_EQ(0u, fake.unread);
+}
+
+// When a read and then a write fail, the read is what ended the run: it
+// alone is reported. The write that fails is the last, of what the end of
+// the input still makes: a partial line, a slash held back.
+TEST(Pipeline, OnlyTheFirstFailureIsReported) {
+    for (const Program& program : test::PROGRAMS) {
+        SCOPED_TRACE(program.name);
+        const std::string tail = std::string(program.name) == "uncomment" ? "/" : "0123456789abcdefgpart";
+        set_up(LINES[0] + tail, {{LINES[0].size()}});
+        fake.fail_reads_at = LINES[0].size() + tail.size();
+        fake.read_error = 5;
+        fake.fail_writes_at = program.model(LINES[0]).size();
+        fake.write_error = 28;
+        EXPECT_EQ(1, run(program));
+        EXPECT_EQ(std::string(program.name) + ": read error: " + test::fake_error_text(5) + "\n", fake.diagnostics);
+        ASSERT_TRUE(fake.read_at_write_failure.has_value());
+    }
+}
+
+TEST(Pipeline, ArgumentsGetANoteBeforeTheRun) {
+    for (const Program& program : test::PROGRAMS) {
+        set_up(LINES[0]);
+        EXPECT_EQ(0, run(program, 2));
+        EXPECT_EQ(std::string(program.name) + ": arguments are ignored; reading standard input\n", fake.diagnostics);
+        EXPECT_BYTES_EQ(program.model(LINES[0]), fake.output);
+    }
+}
+
+// End to end: behind a producer that waits, with the output in a pipe, the
+// first line comes out before the producer writes again.
+TEST(PipelineEndToEnd, LineComesOutWhileTheProducerWaits) {
+    for (const Program& program : test::PROGRAMS) {
+        SCOPED_TRACE(program.name);
+        int in[2];
+        int out[2];
+        ASSERT_EQ(0, ::pipe(in));
+        ASSERT_EQ(0, ::pipe(out));
+        std::vector<std::string> command = test::program_command(program.path);
+        std::vector<char*> argv;
+        for (std::string& word : command) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::dup2(in[0], STDIN_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            for (const int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+            ::alarm(test::RUN_TIME_LIMIT_SECONDS);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        ASSERT_EQ(static_cast<ssize_t>(LINES[0].size()), ::write(in[1], LINES[0].data(), LINES[0].size()));
+        const std::string wanted = program.model(LINES[0]);
+        std::string shown;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (shown.size() < wanted.size() && std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{out[0], POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0) continue;
+            char bytes[256];
+            const ssize_t n = ::read(out[0], bytes, sizeof bytes);
+            if (n <= 0) break;
+            shown.append(bytes, static_cast<std::size_t>(n));
+        }
+        EXPECT_BYTES_EQ(wanted, shown);
+        ::close(in[1]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ::close(out[0]);
+    }
+}
+
+TEST(PipelineEndToEnd, InputFileIsOutputFileIsRefusedAndLeftAlone) {
+    const std::string input = "0123456789abcdefgh  \nline two /* c */\n";
+    for (const Program& program : test::PROGRAMS) {
+        for (const test::Output output : {test::Output::SameFileAppend, test::Output::SameFileReadWrite}) {
+            SCOPED_TRACE(std::string(program.name) + (output == test::Output::SameFileAppend ? " >>" : " 1<>"));
+            const test::Result run = test::run_program(program.path, input, {.output = output});
+            EXPECT_EQ(1, run.status);
+            EXPECT_EQ(std::string(program.name) + ": input file is output file\n", run.error);
+            EXPECT_BYTES_EQ(input, run.input_after);
+        }
+    }
+}
+
+TEST(PipelineEndToEnd, FileInputIsLeftJustPastItsCtrlZ) {
+    if (!platform::DOS_TEXT_MODE) GTEST_SKIP() << "Ctrl-Z is a byte like any other";
+    const std::string input = "part one\n\x1apart two\n";
+    for (const Program& program : test::PROGRAMS) {
+        const test::Result run = test::run_program(program.path, input);
+        EXPECT_EQ(0, run.status) << program.name;
+        EXPECT_EQ(static_cast<long>(input.find('\x1a') + 1), run.input_offset) << program.name;
+    }
+}
+
+// The pipes belong to the processes around the program: it leaves their
+// size as it found it.
+TEST(PipelineEndToEnd, PipesKeepTheirSize) {
+    for (const Program& program : test::PROGRAMS) {
+        int out[2];
+        ASSERT_EQ(0, ::pipe(out));
+        const int before = ::fcntl(out[1], F_GETPIPE_SZ);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            const int null = ::open("/dev/null", O_RDONLY);
+            ::dup2(null, STDIN_FILENO);
+            std::vector<std::string> command = test::program_command(program.path);
+            std::vector<char*> argv;
+            for (std::string& word : command) argv.push_back(word.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_EQ(before, ::fcntl(out[1], F_GETPIPE_SZ)) << program.name;
+        ::close(out[0]);
+        ::close(out[1]);
+    }
+}
+
+}  // namespace
