@@ -43,6 +43,7 @@ function(add_filter_program name)
     string(SUBSTRING ${dos_name} 0 8 dos_name)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${dos_name} SUFFIX .COM)
     target_link_libraries(${name} PRIVATE dos_runtime)
+    dos_start_code(${name} ${dos_name})
   elseif(WIN32)
     # Everything linked in: the programs need no DLL beyond the system's.
     target_link_options(${name} PRIVATE -static)

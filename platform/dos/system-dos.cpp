@@ -7,6 +7,8 @@ namespace platform::system {
 namespace {
 
 constexpr std::uint16_t IS_DEVICE = 0x80;
+// Of a device: the NUL device.
+constexpr std::uint16_t IS_NUL = 0x04;
 // What a write that takes less than it was given means: the disk is full.
 // (DOS's own code for it, from version 4 on.)
 constexpr ErrorCode DISK_FULL = 0x27;
@@ -25,9 +27,16 @@ constexpr Message MESSAGES[] = {
 
 [[nodiscard]] std::uint16_t handle_of(Stream stream) { return static_cast<std::uint16_t>(stream); }
 
+// What standard input is, found at the start: a file, a device, or NUL.
+enum class Input : std::uint8_t { file, device, nul };
+Input input_kind;
+
 }  // namespace
 
 bool start(int, char**) {
+    const dos::Result info = dos::device_info(handle_of(Stream::input));
+    const std::uint16_t word = info.failed ? 0 : info.value;
+    input_kind = (word & IS_DEVICE) == 0 ? Input::file : (word & IS_NUL) != 0 ? Input::nul : Input::device;
     std::uint8_t length = 0;
     const char* tail = dos::command_tail(length);
     for (std::uint8_t i = 0; i < length; ++i)
@@ -43,14 +52,13 @@ bool input_is_output() { return false; }
 void unread(Size count) { dos::seek_back(handle_of(Stream::input), count); }
 
 // A file never waits; DOS's pipes are files too. A device, the console
-// above all, may. Asked once: standard input stays what it is.
-bool input_ready() {
-    static std::uint8_t ready = 0;  // 0 not asked yet, 1 no, 2 yes
-    if (ready == 0) ready = is_terminal(Stream::input) ? 1 : 2;
-    return ready == 2;
-}
+// above all, may.
+bool input_ready() { return input_kind != Input::device; }
 
 Transfer read(char* buffer, Size size) {
+    // NUL as input is empty input, on every DOS: DOSBox's reads as endless
+    // zero bytes, and FreeDOS's never comes back.
+    if (input_kind == Input::nul) return {0, NO_ERROR_CODE, false};
     const dos::Result got = dos::read_handle(handle_of(Stream::input), buffer, size);
     if (got.failed) return {0, got.value, false};
     return {got.value, NO_ERROR_CODE, false};

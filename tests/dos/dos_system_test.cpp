@@ -97,6 +97,31 @@ TEST(DosSystem, ArgumentsAreWhatFollowsTheName) {
     }
 }
 
+// NUL as standard input is empty input at once, without a read: DOSBox's
+// NUL would read as endless zero bytes, and FreeDOS's read never returns.
+TEST(DosSystem, NulAsInputIsEmpty) {
+    const struct {
+        platform::dos::Result info;
+        bool nul;
+        bool ready;
+    } rows[] = {
+        {{0x0002, false}, false, true},  // a file
+        {{0x80D3, false}, false, false},  // CON
+        {{0x8084, false}, true, true},    // NUL
+        {{0x0006, true}, false, true},    // the call failed: taken as a file
+    };
+    for (const auto& row : rows) {
+        script = {};
+        script.input = "x";
+        script.input_info = row.info;
+        (void)system::start(0, nullptr);
+        char buffer[4];
+        EXPECT_EQ(row.nul ? 0u : 1u, system::read(buffer, sizeof buffer).count) << std::hex << row.info.value;
+        EXPECT_EQ(row.nul ? 0u : 1u, script.read_calls);
+        EXPECT_EQ(row.ready, system::input_ready());
+    }
+}
+
 TEST(DosSystem, UnreadMovesStandardInputBack) {
     script = {};
     system::unread(9);

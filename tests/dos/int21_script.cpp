@@ -12,6 +12,7 @@ using dos_script::script;
 
 Result read_handle(std::uint16_t handle, char* buffer, std::uint16_t size) {
     script.last_handle = handle;
+    ++script.read_calls;
     if (script.read_error != 0) return {script.read_error, true};
     const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(size, script.input.size()));
     std::copy_n(script.input.data(), n, buffer);
@@ -30,6 +31,7 @@ Result write_handle(std::uint16_t handle, const char* buffer, std::uint16_t size
 Result device_info(std::uint16_t handle) {
     script.last_handle = handle;
     if (handle == 1) return script.output_info;
+    if (handle == 0) return script.input_info;
     return {0, false};
 }
 

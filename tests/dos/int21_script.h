@@ -14,6 +14,8 @@ struct Script {
     std::uint16_t write_room = 0xFFFF;  // AH=40h takes at most this many bytes
     std::uint16_t write_error = 0;      // when set, AH=40h fails with it
     platform::dos::Result output_info{0, false};  // AX=4400h of handle 1
+    platform::dos::Result input_info{0, false};   // AX=4400h of handle 0
+    unsigned read_calls = 0;
     std::string command_tail;                     // in the PSP, with its CR
 
     // What happened.

@@ -18,6 +18,8 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cases")
 import cases  # noqa: E402
 
 PROGRAMS = {program: cases.dos_name(program) for program in cases.programs()}
+# The forced refusals: their status, and what they write on standard output.
+REFUSALS = {"REFUSE86.COM": (1, b""), "REFUSED1.COM": (0, b"TRIMTAIL needs DOS 2.0 or later\r\n")}
 CPUS = {"default": ("auto", "auto"), "386": ("normal", "386_prefetch")}
 
 
@@ -62,6 +64,8 @@ def main():
         work.mkdir()
         for program, name in PROGRAMS.items():
             shutil.copy(build / program / name, work)
+        for refusal in REFUSALS:
+            shutil.copy(build / "tests" / "dos" / refusal, work)
         batch = ["@echo off\r\n"]
         for number, case in enumerate(table, 1):
             stem = f"C{number:03d}"
@@ -81,6 +85,20 @@ def main():
             devices.append((stem, program))
             batch.append(f"{name} < MANY.IN > NUL\r\n")
             batch += status_lines(stem)
+        # Input from NUL is empty input: it ends at once, with nothing out.
+        empties = []
+        for program, name in PROGRAMS.items():
+            stem = f"N{len(empties) + 1:03d}"
+            empties.append((stem, program))
+            batch.append(f"{name} < NUL > {stem}.OUT\r\n")
+            batch += status_lines(stem)
+        # The start-up code's refusals, forced in test builds: a CPU before
+        # the 386 ends with status 1 and nothing on standard output (its line
+        # goes to standard error, which DOSBox cannot redirect); DOS 1 gets
+        # its line through AH=09h, on standard output, and INT 20h.
+        for number, refusal in enumerate(REFUSALS, 1):
+            batch.append(f"{refusal} < MANY.IN > R{number:03d}.OUT\r\n")
+            batch += status_lines(f"R{number:03d}")
         (work / "RUNALL.BAT").write_bytes("".join(batch).encode("ascii"))
         run_dosbox(work, cpu)
 
@@ -96,6 +114,20 @@ def main():
                 got = "no output" if output is None else f"{len(output)} bytes out"
                 failures.append(f"{cpu} / {case['program']} / {case['name']}: status {status}, {got} "
                                 f"(expected {len(expected)})")
+        for number, (refusal, (status_wanted, output_wanted)) in enumerate(REFUSALS.items(), 1):
+            total += 1
+            out = work / f"R{number:03d}.OUT"
+            output = out.read_bytes() if out.exists() else None
+            status = statuses.get(f"R{number:03d}", 0)
+            if status != status_wanted or output != output_wanted:
+                failures.append(f"{cpu} / {refusal}: status {status}, output {output!r}")
+        for stem, program in empties:
+            total += 1
+            out = work / f"{stem}.OUT"
+            size = out.stat().st_size if out.exists() else None
+            status = statuses.get(stem, 0)
+            if status != 0 or size != 0:
+                failures.append(f"{cpu} / {program} / input_from_nul: status {status}, output {size}")
         for stem, program in devices:
             total += 1
             status = statuses.get(stem, 0)
