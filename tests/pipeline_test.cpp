@@ -47,6 +47,8 @@ const std::string LINES[] = {"0123456789abcdefgone  \n", "0123456789abcdefg/two/
 // Before every read, which may wait, what the lines already read make is
 // out: a line whose input has arrived is not held back.
 TEST(Pipeline, OutputGoesOutBeforeEachRead) {
+    // Each read must bring a whole line, and each output buffer hold it.
+    if (platform::BUFFER_SIZE < 3 * 64) GTEST_SKIP() << "buffers smaller than the lines";
     for (const Program& program : test::PROGRAMS) {
         SCOPED_TRACE(program.name);
         std::string input;
@@ -79,6 +81,7 @@ TEST(Pipeline, OutputGoesOutBeforeEachRead) {
 // On a terminal each line goes out as it is whole, in one write: not a
 // write per slash, nor one for the text and another for its line feed.
 TEST(Pipeline, TerminalGetsAWriteALine) {
+    if (platform::BUFFER_SIZE < 3 * 64) GTEST_SKIP() << "buffers smaller than the lines";
     const std::string slashes = "0123456789abcdefga/b/c/d/e/f /\n";
     for (const Program& program : test::PROGRAMS) {
         SCOPED_TRACE(program.name);

@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""Runs the DOS build under a real DOS kernel: FreeDOS, booted headless in
+qemu-system-i386 from a copy of the boot floppy in ../shared/freedos/, with
+a changed AUTOEXEC.BAT that runs everything in one boot and reports through
+the serial port. Prints "N passed, N failed".
+
+    python3 tests/dos/run_freedos.py BUILD_DIR        (default build/dos)
+
+In the one boot:
+- the table of cases (tests/cases/programs.cases), PROG < IN > OUT, with
+  the ERRORLEVEL of each;
+- a FreeCOM pipe through two programs (TYPE X | TRIMTAIL | CUTLEAD > Y);
+- output to NUL and to CON, and input from NUL;
+- a real full disk: a 360 KB floppy in B:, nearly full. The run must end
+  with ERRORLEVEL 1, soon, and leave an exact prefix of its output there;
+  its message, on standard error, reaches the serial port through CTTY
+  COM1 (FreeCOM has no 2>).
+
+The case files live on the boot floppy's copy, in \\CASES. qemu is stopped
+by its process id once the log shows the last step; a boot that has not
+reached AUTOEXEC.BAT within BOOT_TIMEOUT seconds (SeaBIOS stalls now and
+then) is tried again. The results are read back with mtools."""
+import os
+import pathlib
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "cases"))
+import cases  # noqa: E402
+
+FLOPPY = ROOT.parent / "shared" / "freedos" / "boot144.img"
+BOOT_TIMEOUT = 12
+RUN_TIMEOUT = 300
+PROGRAMS = {program: cases.dos_name(program) for program in cases.programs()}
+
+
+def mtools(*command):
+    subprocess.run(list(command), check=True, stdout=subprocess.DEVNULL, env=dict(os.environ, MTOOLS_NO_VFAT="1"))
+
+
+def status_lines(stem):
+    return [f"IF ERRORLEVEL 1 ECHO {stem} 1 > COM1\r\n", f"IF ERRORLEVEL 2 ECHO {stem} 2 > COM1\r\n"]
+
+
+def trimtail(text):
+    lines = []
+    for line in text.split(b"\n")[:-1]:
+        line = line[:998].rstrip(b" \t")
+        if line:
+            lines.append(line)
+    return b"".join(line + b"\r\n" for line in lines)
+
+
+def cutlead(text):
+    return b"".join(line[17:] + b"\r\n" for line in text.split(b"\r\n")[:-1])
+
+
+def boot(work, floppy, data):
+    """Boots until the log says "done"; returns the log's lines with the
+    seconds since AUTOEXEC.BAT began, or None when the boot stalled."""
+    log = work / "serial.log"
+    for attempt in range(3):
+        log.unlink(missing_ok=True)
+        qemu = subprocess.Popen(
+            ["qemu-system-i386", "-display", "none", "-accel", "tcg", "-m", "16", "-boot", "a",
+             "-drive", f"file={floppy},format=raw,if=floppy,index=0",
+             "-drive", f"file={data},format=raw,if=floppy,index=1",
+             "-serial", f"file:{log}", "-monitor", "none"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        start = time.monotonic()
+        began = None
+        seen = {}
+        try:
+            while True:
+                time.sleep(0.05)
+                text = log.read_text(errors="replace") if log.exists() else ""
+                lines = [line.strip() for line in text.splitlines() if line.strip()]
+                for line in lines:
+                    seen.setdefault(line, time.monotonic() - (began or start))
+                if began is None and "start" in lines:
+                    began = time.monotonic()
+                if began is None and time.monotonic() - start > BOOT_TIMEOUT:
+                    print(f"boot {attempt + 1} did not reach AUTOEXEC.BAT in {BOOT_TIMEOUT} s; again")
+                    break
+                if "done" in lines:
+                    return lines, seen
+                if time.monotonic() - start > RUN_TIMEOUT:
+                    raise RuntimeError(f"FreeDOS did not finish in {RUN_TIMEOUT} s; the log:\n{text}")
+        finally:
+            qemu.send_signal(signal.SIGTERM)
+            qemu.wait()
+    return None, None
+
+
+def run_all(build, table, work):
+    """Builds the floppies in `work`, boots, and checks; the exit status."""
+    floppy = work / "boot.img"
+    shutil.copy(FLOPPY, floppy)
+    floppy.chmod(0o644)
+    files = work / "files"
+    (files / "CASES").mkdir(parents=True)
+
+    batch = ["@ECHO OFF\r\n", "ECHO start > COM1\r\n"]
+    for number, case in enumerate(table, 1):
+        stem = f"C{number:03d}"
+        (files / "CASES" / f"{stem}.IN").write_bytes(case["input"])
+        batch.append(f"{PROGRAMS[case['program']]} < CASES\\{stem}.IN > CASES\\{stem}.OUT\r\n")
+        batch += status_lines(stem)
+    # A FreeCOM pipe: its TYPE drops CRs and writes LF as CR LF.
+    pipe_text = b"".join(b"0123456789abcdefg line %d  \t\n\n" % n for n in range(400))
+    (files / "PIPE.IN").write_bytes(pipe_text)
+    batch.append(f"TYPE PIPE.IN | {PROGRAMS['trimtail']} | {PROGRAMS['cutlead']} > PIPE.OUT\r\n")
+    batch += status_lines("PIPE")
+    many = b"0123456789abcdefghij /* c */ y  \r\n" * 300
+    (files / "MANY.IN").write_bytes(many)
+    for program, name in PROGRAMS.items():
+        batch.append(f"{name} < MANY.IN > NUL\r\n")
+        batch += status_lines(f"NUL-{program}")
+        batch.append(f"{name} < CASES\\C001.IN > CON\r\n")
+        batch += status_lines(f"CON-{program}")
+        batch.append(f"{name} < NUL > E{program[:7].upper()}.OUT\r\n")
+        batch += status_lines(f"EMPTY-{program}")
+        batch.append(f"ECHO after-empty-{program} > COM1\r\n")
+    # The full disk, with the message through CTTY COM1.
+    big = b"0123456789abcdefghij a line of text  \r\n" * 20000
+    (files / "BIG.IN").write_bytes(big)
+    batch.append("ECHO full-disk > COM1\r\n")
+    batch.append("CTTY COM1\r\n")
+    batch.append(f"{PROGRAMS['trimtail']} < BIG.IN > B:\\FULL.OUT\r\n")
+    batch.append("CTTY CON\r\n")
+    batch += status_lines("FULL")
+    batch.append("ECHO after-full > COM1\r\n")
+    batch.append("ECHO done > COM1\r\n")
+    (files / "AUTOEXEC.BAT").write_bytes("".join(batch).encode("ascii"))
+    for program, name in PROGRAMS.items():
+        shutil.copy(build / program / name, files)
+
+    mtools("mcopy", "-o", "-s", "-i", str(floppy), *[str(p) for p in files.iterdir()], "::/")
+    # B: a 360 KB floppy with all but some 20 KB filled.
+    data = work / "full.img"
+    mtools("mformat", "-C", "-f", "360", "-i", str(data), "::")
+    filler = work / "FILLER.BIN"
+    filler.write_bytes(b"\0" * (340 * 1024))
+    mtools("mcopy", "-i", str(data), str(filler), "::/")
+
+    lines, seen = boot(work, floppy, data)
+    if lines is None:
+        print("FreeDOS did not boot in three tries", file=sys.stderr)
+        return 1
+    out = work / "out"
+    out.mkdir()
+    mtools("mcopy", "-s", "-i", str(floppy), "::/CASES", "::/PIPE.OUT", *[
+        f"::/E{program[:7].upper()}.OUT" for program in PROGRAMS], str(out))
+    mtools("mcopy", "-i", str(data), "::/FULL.OUT", str(out))
+
+    statuses = {}
+    for line in lines:
+        words = line.split()
+        if len(words) == 2 and words[1] in ("1", "2"):
+            statuses[words[0]] = max(statuses.get(words[0], 0), int(words[1]))
+    failures = []
+    total = 0
+    for number, case in enumerate(table, 1):
+        stem = f"C{number:03d}"
+        total += 1
+        path = out / "CASES" / f"{stem}.OUT"
+        output = path.read_bytes() if path.exists() else None
+        expected = cases.text_mode(case["expected"])
+        status = statuses.get(stem, 0)
+        if output != expected or status != case["status"]:
+            got = "no output" if output is None else f"{len(output)} bytes out"
+            failures.append(f"{case['program']} / {case['name']}: status {status}, {got} (expected {len(expected)})")
+
+    total += 1
+    want = cutlead(trimtail(pipe_text))
+    got = (out / "PIPE.OUT").read_bytes()
+    if got != want or statuses.get("PIPE", 0) != 0:
+        failures.append(f"pipe: status {statuses.get('PIPE', 0)}, {len(got)} bytes out (expected {len(want)})")
+    for program in PROGRAMS:
+        for check in (f"NUL-{program}", f"CON-{program}", f"EMPTY-{program}"):
+            total += 1
+            if statuses.get(check, 0) != 0:
+                failures.append(f"{check}: status {statuses[check]}")
+        total += 1
+        empty = out / f"E{program[:7].upper()}.OUT"
+        if not empty.exists() or empty.read_bytes() or f"after-empty-{program}" not in lines:
+            failures.append(f"input_from_nul / {program}: did not end at once with nothing out")
+
+    # The full disk: status 1, an exact prefix, soon, and the one line.
+    total += 1
+    full = (out / "FULL.OUT").read_bytes() if (out / "FULL.OUT").exists() else b""
+    expected = trimtail(big.replace(b"\r", b""))
+    took = seen.get("after-full", 0) - seen.get("full-disk", 0)
+    message = "trimtail: write error: disk full"
+    if statuses.get("FULL", 0) != 1:
+        failures.append(f"full_disk: status {statuses.get('FULL', 0)}")
+    elif not full or not expected.startswith(full) or len(full) >= len(expected):
+        failures.append(f"full_disk: {len(full)} bytes out, not a prefix short of the {len(expected)} expected")
+    elif message not in lines:
+        failures.append(f"full_disk: no '{message}' on the serial port: {lines}")
+    elif took > 10:
+        failures.append(f"full_disk: took {took:.1f} s to end")
+    else:
+        print(f"full disk: {len(full)} bytes written, ERRORLEVEL 1, in {took:.1f} s")
+    return cases.report(total, failures)
+
+
+def main():
+    build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/dos").resolve()
+    if not FLOPPY.exists():
+        print(f"run_freedos: the FreeDOS boot floppy {FLOPPY} is missing", file=sys.stderr)
+        return 1
+    with tempfile.TemporaryDirectory() as scratch:
+        return run_all(build, cases.read_cases(), pathlib.Path(scratch))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
