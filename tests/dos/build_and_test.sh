@@ -20,11 +20,21 @@ for program in $(grep -v '^#' programs.list); do
 done
 zip=build/dos/dosfilters-1.0.0-dos.zip
 unzip -l "$zip"
-for file in TRIMTAIL.COM CUTLEAD.COM UNCOMMEN.COM TRIMTAIL.TXT CUTLEAD.TXT UNCOMMEN.TXT README.TXT LICENSE.TXT; do
+# Laid out as a FreeDOS package.
+texts="APPINFO/DOSFILT.LSM DOC/DOSFILT/README.TXT DOC/DOSFILT/LICENSE.TXT"
+for program in $(grep -v '^#' programs.list); do
+    com=$(echo "$program" | tr a-z A-Z | cut -c1-8)
+    unzip -l "$zip" "BIN/$com.COM" > /dev/null || { echo "the ZIP lacks BIN/$com.COM"; exit 1; }
+    texts="$texts DOC/DOSFILT/$com.TXT"
+done
+for file in $texts; do
     unzip -l "$zip" "$file" > /dev/null || { echo "the ZIP lacks $file"; exit 1; }
 done
+for field in Title Version Entered-date Description Keywords Author Maintained-by Copying-policy; do
+    unzip -p "$zip" APPINFO/DOSFILT.LSM | grep -q "^$field: " || { echo "DOSFILT.LSM lacks $field"; exit 1; }
+done
 # Every text in it has CR LF line ends, and nothing but.
-for file in TRIMTAIL.TXT CUTLEAD.TXT UNCOMMEN.TXT README.TXT LICENSE.TXT; do
+for file in $texts; do
     if unzip -p "$zip" "$file" | grep -q $'[^\r]$'; then
         echo "$file has a line without CR LF"
         exit 1
