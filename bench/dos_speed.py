@@ -2,8 +2,11 @@
 """The DOS programs' speed in DOSBox with a fixed cycle count
 (core=normal, cycles=fixed 30000): 1 MiB of C text with CR LF line ends
 through each program into a file, against COPY512.COM, which only copies
-512 bytes at a time. Each figure is the median of the session times less
-the median of an empty session's (DOSBox's own start-up).
+512 bytes at a time, and against the idealised loop for each job
+(bench/dos/ideal.cpp: 512-byte reads, text mode, the job a byte at a time
+in one pass, and the writes), whose output is checked to be the program's
+byte for byte. Each figure is the median of the session times less the
+median of an empty session's (DOSBox's own start-up).
 
     python3 bench/dos_speed.py                      # build/dos
     python3 bench/dos_speed.py --build build/dos --against OLD_BUILD_DIR --runs 5
@@ -26,6 +29,7 @@ sys.path.insert(0, str(ROOT / "tests" / "cases"))
 import cases  # noqa: E402
 
 INPUT_BYTES = 1 << 20
+IDEAL = {"trimtail": "IDEALTT.COM", "cutlead": "IDEALCL.COM", "uncomment": "IDEALUC.COM"}
 
 
 def corpus():
@@ -63,7 +67,9 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         work = pathlib.Path(scratch)
         (work / "IN.TXT").write_bytes(corpus())
-        subjects = [("copy", "COPY512.COM", pathlib.Path(args.build) / "bench" / "dos" / "COPY512.COM")]
+        bench = pathlib.Path(args.build) / "bench" / "dos"
+        subjects = [("copy", "COPY512.COM", bench / "COPY512.COM")]
+        subjects += [(f"{program} (ideal)", IDEAL[program], bench / IDEAL[program]) for program in cases.programs()]
         for label, build in builds.items():
             for program in cases.programs():
                 name = cases.dos_name(program)
@@ -72,19 +78,28 @@ def main():
         for _, file, path in subjects:
             shutil.copy(path, work / file)
         times = {label: [] for label, _, _ in subjects}
+        outputs = {}
         empty = []
         for _ in range(args.runs):
             empty.append(session_seconds(work, "rem"))
             for label, file, _ in subjects:
                 times[label].append(session_seconds(work, f"{file} < IN.TXT > OUT.TXT"))
+                outputs[label] = (work / "OUT.TXT").read_bytes()
+        for program in cases.programs():
+            if outputs[f"{program} (ideal)"] != outputs[f"{program} (this build)"]:
+                print(f"the ideal loop's output is not {program}'s", file=sys.stderr)
+                return 1
         base = statistics.median(empty)
         net = {label: statistics.median(t) - base for label, t in times.items()}
     print(f"DOSBox core=normal, cycles=fixed 30000; {INPUT_BYTES} bytes in; DOSBox's own start-up "
           f"{base:.2f} s taken off; median of {args.runs}")
-    print("| program | seconds | ÷ copy |")
-    print("|---|---:|---:|")
+    print("| program | seconds | ÷ copy | ÷ ideal loop |")
+    print("|---|---:|---:|---:|")
     for label, _, _ in subjects:
-        print(f"| {label} | {net[label]:.2f} | {net[label] / net['copy']:.1f} |")
+        program = label.split(" ")[0]
+        ideal = net.get(f"{program} (ideal)")
+        ratio = f"{net[label] / ideal:.2f}" if ideal and label != f"{program} (ideal)" else ""
+        print(f"| {label} | {net[label]:.2f} | {net[label] / net['copy']:.1f} | {ratio} |")
     return 0
 
 

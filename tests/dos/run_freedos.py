@@ -9,7 +9,8 @@ the serial port. Prints "N passed, N failed".
 In the one boot:
 - the table of cases (tests/cases/programs.cases), PROG < IN > OUT, with
   the ERRORLEVEL of each;
-- a FreeCOM pipe through two programs (TYPE X | TRIMTAIL | CUTLEAD > Y);
+- a FreeCOM pipe through the three programs
+  (TYPE X | UNCOMMEN | TRIMTAIL | CUTLEAD > Y);
 - output to NUL and to CON, and input from NUL;
 - a real full disk: a 360 KB floppy in B:, nearly full. The run must end
   with ERRORLEVEL 1, soon, and leave an exact prefix of its output there;
@@ -22,6 +23,7 @@ reached AUTOEXEC.BAT within BOOT_TIMEOUT seconds (SeaBIOS stalls now and
 then) is tried again. The results are read back with mtools."""
 import os
 import pathlib
+import re
 import shutil
 import signal
 import subprocess
@@ -112,9 +114,10 @@ def run_all(build, table, work):
         batch.append(f"{PROGRAMS[case['program']]} < CASES\\{stem}.IN > CASES\\{stem}.OUT\r\n")
         batch += status_lines(stem)
     # A FreeCOM pipe: its TYPE drops CRs and writes LF as CR LF.
-    pipe_text = b"".join(b"0123456789abcdefg line %d  \t\n\n" % n for n in range(400))
+    pipe_text = b"".join(b"0123456789abcdefg line %d /* note */  \t\n\n" % n for n in range(400))
     (files / "PIPE.IN").write_bytes(pipe_text)
-    batch.append(f"TYPE PIPE.IN | {PROGRAMS['trimtail']} | {PROGRAMS['cutlead']} > PIPE.OUT\r\n")
+    batch.append(f"TYPE PIPE.IN | {PROGRAMS['uncomment']} | {PROGRAMS['trimtail']} | {PROGRAMS['cutlead']}"
+                 " > PIPE.OUT\r\n")
     batch += status_lines("PIPE")
     many = b"0123456789abcdefghij /* c */ y  \r\n" * 300
     (files / "MANY.IN").write_bytes(many)
@@ -177,7 +180,7 @@ def run_all(build, table, work):
             failures.append(f"{case['program']} / {case['name']}: status {status}, {got} (expected {len(expected)})")
 
     total += 1
-    want = cutlead(trimtail(pipe_text))
+    want = cutlead(trimtail(re.sub(rb"/\*.*?\*/", b"", pipe_text, flags=re.S)))
     got = (out / "PIPE.OUT").read_bytes()
     if got != want or statuses.get("PIPE", 0) != 0:
         failures.append(f"pipe: status {statuses.get('PIPE', 0)}, {len(got)} bytes out (expected {len(want)})")
