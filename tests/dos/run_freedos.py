@@ -138,10 +138,17 @@ def run_all(build, table, work):
     batch.append("CTTY CON\r\n")
     batch += status_lines("FULL")
     batch.append("ECHO after-full > COM1\r\n")
+    # The start-up code's refusal on a CPU before the 386, forced in a test
+    # build: its line on standard error, status 1, nothing on standard output.
+    batch.append("CTTY COM1\r\n")
+    batch.append("REFUSE86 < MANY.IN > REFUSE86.OUT\r\n")
+    batch.append("CTTY CON\r\n")
+    batch += status_lines("REFUSE86")
     batch.append("ECHO done > COM1\r\n")
     (files / "AUTOEXEC.BAT").write_bytes("".join(batch).encode("ascii"))
     for program, name in PROGRAMS.items():
         shutil.copy(build / program / name, files)
+    shutil.copy(build / "tests" / "dos" / "REFUSE86.COM", files)
 
     mtools("mcopy", "-o", "-s", "-i", str(floppy), *[str(p) for p in files.iterdir()], "::/")
     # B: a 360 KB floppy with all but some 20 KB filled.
@@ -157,7 +164,7 @@ def run_all(build, table, work):
         return 1
     out = work / "out"
     out.mkdir()
-    mtools("mcopy", "-s", "-i", str(floppy), "::/CASES", "::/PIPE.OUT", *[
+    mtools("mcopy", "-s", "-i", str(floppy), "::/CASES", "::/PIPE.OUT", "::/REFUSE86.OUT", *[
         f"::/E{program[:7].upper()}.OUT" for program in PROGRAMS], str(out))
     mtools("mcopy", "-i", str(data), "::/FULL.OUT", str(out))
 
@@ -193,6 +200,11 @@ def run_all(build, table, work):
         empty = out / f"E{program[:7].upper()}.OUT"
         if not empty.exists() or empty.read_bytes() or f"after-empty-{program}" not in lines:
             failures.append(f"input_from_nul / {program}: did not end at once with nothing out")
+
+    total += 1
+    refused = (out / "REFUSE86.OUT").read_bytes()
+    if statuses.get("REFUSE86", 0) != 1 or refused or "TRIMTAIL needs a 386 or later" not in lines:
+        failures.append(f"refusal_before_386: status {statuses.get('REFUSE86', 0)}, output {refused!r}")
 
     # The full disk: status 1, an exact prefix, soon, and the one line.
     total += 1
