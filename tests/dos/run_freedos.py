@@ -2,7 +2,7 @@
 """Runs the DOS build under a real DOS kernel: FreeDOS, booted headless in
 qemu-system-i386 from a copy of the boot floppy in ../shared/freedos/, with
 a changed AUTOEXEC.BAT that runs everything in one boot and reports through
-the serial port. Prints "N passed, N failed".
+the serial port. The step fails when the floppy cannot be found. Prints "N passed, N failed".
 
     python3 tests/dos/run_freedos.py BUILD_DIR        (default build/dos)
 
@@ -35,7 +35,27 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "cases"))
 import cases  # noqa: E402
 
-FLOPPY = ROOT.parent / "shared" / "freedos" / "boot144.img"
+
+
+def floppy_path():
+    """The boot floppy: in $FREEDOS_DIR, or in shared/freedos beside the
+    project's root, or beside the root of the repository this one was
+    cloned from (a clean clone in a scratch folder)."""
+    places = []
+    if os.environ.get("FREEDOS_DIR"):
+        places.append(pathlib.Path(os.environ["FREEDOS_DIR"]))
+    places.append(ROOT.parent / "shared" / "freedos")
+    origin = subprocess.run(["git", "-C", str(ROOT), "config", "--get", "remote.origin.url"],
+                            capture_output=True, text=True).stdout.strip()
+    if origin and pathlib.Path(origin).is_dir():
+        places.append(pathlib.Path(origin).resolve().parent / "shared" / "freedos")
+    for place in places:
+        if (place / "boot144.img").exists():
+            return place / "boot144.img"
+    print("run_freedos: no FreeDOS boot floppy (boot144.img) in " + ", ".join(str(p) for p in places),
+          file=sys.stderr)
+    return None
+
 BOOT_TIMEOUT = 12
 RUN_TIMEOUT = 300
 PROGRAMS = {program: cases.dos_name(program) for program in cases.programs()}
@@ -102,7 +122,7 @@ def boot(work, floppy, data):
 def run_all(build, table, work):
     """Builds the floppies in `work`, boots, and checks; the exit status."""
     floppy = work / "boot.img"
-    shutil.copy(FLOPPY, floppy)
+    shutil.copy(floppy_path(), floppy)
     floppy.chmod(0o644)
     files = work / "files"
     (files / "CASES").mkdir(parents=True)
@@ -227,8 +247,7 @@ def run_all(build, table, work):
 
 def main():
     build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/dos").resolve()
-    if not FLOPPY.exists():
-        print(f"run_freedos: the FreeDOS boot floppy {FLOPPY} is missing", file=sys.stderr)
+    if floppy_path() is None:
         return 1
     with tempfile.TemporaryDirectory() as scratch:
         return run_all(build, cases.read_cases(), pathlib.Path(scratch))
