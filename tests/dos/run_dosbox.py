@@ -78,20 +78,15 @@ def main():
         # went whole onto a drive of 1 MB), and its shell opens every
         # redirection itself, so a bad one never reaches the program. The
         # host tests of the DOS layer script those faults instead.
+        # Input from NUL is empty input: it ends at once, with nothing out.
         (work / "MANY.IN").write_bytes(b"0123456789abcdefghij /* c */ y  \n" * 300)
         devices = []
-        for program, name in PROGRAMS.items():
-            stem = f"D{len(devices) + 1:03d}"
-            devices.append((stem, program))
+        for number, (program, name) in enumerate(PROGRAMS.items(), 1):
+            devices.append((number, program))
             batch.append(f"{name} < MANY.IN > NUL\r\n")
-            batch += status_lines(stem)
-        # Input from NUL is empty input: it ends at once, with nothing out.
-        empties = []
-        for program, name in PROGRAMS.items():
-            stem = f"N{len(empties) + 1:03d}"
-            empties.append((stem, program))
-            batch.append(f"{name} < NUL > {stem}.OUT\r\n")
-            batch += status_lines(stem)
+            batch += status_lines(f"D{number:03d}")
+            batch.append(f"{name} < NUL > N{number:03d}.OUT\r\n")
+            batch += status_lines(f"N{number:03d}")
         # The start-up code's refusals, forced in test builds: a CPU before
         # the 386 ends with status 1 and nothing on standard output (its line
         # goes to standard error, which DOSBox cannot redirect); DOS 1 gets
@@ -121,18 +116,16 @@ def main():
             status = statuses.get(f"R{number:03d}", 0)
             if status != status_wanted or output != output_wanted:
                 failures.append(f"{cpu} / {refusal}: status {status}, output {output!r}")
-        for stem, program in empties:
-            total += 1
-            out = work / f"{stem}.OUT"
-            size = out.stat().st_size if out.exists() else None
-            status = statuses.get(stem, 0)
-            if status != 0 or size != 0:
-                failures.append(f"{cpu} / {program} / input_from_nul: status {status}, output {size}")
-        for stem, program in devices:
-            total += 1
-            status = statuses.get(stem, 0)
+        for number, program in devices:
+            total += 2
+            status = statuses.get(f"D{number:03d}", 0)
             if status != 0:
                 failures.append(f"{cpu} / {program} / output_to_a_device: status {status}")
+            out = work / f"N{number:03d}.OUT"
+            size = out.stat().st_size if out.exists() else None
+            status = statuses.get(f"N{number:03d}", 0)
+            if status != 0 or size != 0:
+                failures.append(f"{cpu} / {program} / input_from_nul: status {status}, output {size}")
     return cases.report(total, failures)
 
 
