@@ -1,6 +1,7 @@
 // libFuzzer harness: the first 8 bytes choose the read and write sizes,
 // the rest is the program's input. Any difference from the model, or an
-// exit status other than 0, aborts with both sides on standard error.
+// exit status other than the model's, aborts with both sides on standard
+// error.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data) + seed_bytes, size - seed_bytes);
 
     const test::Outcome outcome = test::run_against_model(PROGRAM, input, seed);
-    if (outcome.status != 0 || outcome.expected != outcome.actual) {
+    if (outcome.status != outcome.expected_status || outcome.expected != outcome.actual) {
         std::fprintf(stderr, "%s diverges from its model, exit status %d\n", PROGRAM.name, outcome.status);
         dump("input", input);
         dump("expected", outcome.expected);

@@ -19,9 +19,10 @@ std::uint64_t next(std::uint64_t& state) {
 // Text with lines around the 17 and 998 limits and twice that (a line in
 // three pieces for cutlead), around the 63, 126 and 128 bytes where the
 // stream's line search and block copies change their way, blanks, slashes
-// and stars, CR, NUL, byte 255, and a rare Ctrl-Z.
+// and stars, CR, NUL, bytes 254 and 255 (a UTF-16 mark now and then), and
+// a rare Ctrl-Z.
 std::string random_input(std::uint64_t& state) {
-    static constexpr char ALPHABET[] = {'a', 'b', ' ', '\t', '/', '*', '\r', '\0', '\xff', '\f', 'x', '/', '*', ' '};
+    static constexpr char ALPHABET[] = {'a', 'b', ' ', '\t', '/', '*', '\r', '\0', '\xff', '\f', 'x', '/', '*', ' ', '\xfe'};
     std::string input;
     const std::uint64_t lines = next(state) % 12;
     for (std::uint64_t line = 0; line < lines; ++line) {
@@ -45,7 +46,7 @@ TEST_P(Differential, EveryProgramMatchesItsModel) {
         for (int round = 0; round < 400; ++round) {
             const std::string input = random_input(state);
             const test::Outcome outcome = test::run_against_model(program, input, next(state));
-            ASSERT_EQ(0, outcome.status) << program.name;
+            ASSERT_EQ(outcome.expected_status, outcome.status) << program.name;
             ASSERT_TRUE(test::same_bytes(outcome.expected, outcome.actual))
                 << program.name << " on input\n" << test::hex_dump(input);
         }

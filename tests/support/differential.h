@@ -15,6 +15,7 @@ struct Outcome {
     std::string expected;
     std::string actual;
     int status;
+    int expected_status;
 };
 
 // `seed` chooses the read and write sizes and where EINTR strikes.

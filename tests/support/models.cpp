@@ -77,8 +77,18 @@ std::string uncomment_rule(std::string_view text) {
     return out;
 }
 
-std::string trimtail(std::string_view input) { return text_mode_output(trimtail_rule(text_mode_input(input))); }
-std::string cutlead(std::string_view input) { return text_mode_output(cutlead_rule(text_mode_input(input))); }
-std::string uncomment(std::string_view input) { return text_mode_output(uncomment_rule(text_mode_input(input))); }
+bool refused(std::string_view input) {
+    return input.size() >= 2 && ((input[0] == '\xff' && input[1] == '\xfe') || (input[0] == '\xfe' && input[1] == '\xff'));
+}
+
+std::string trimtail(std::string_view input) {
+    return refused(input) ? "" : text_mode_output(trimtail_rule(text_mode_input(input)));
+}
+std::string cutlead(std::string_view input) {
+    return refused(input) ? "" : text_mode_output(cutlead_rule(text_mode_input(input)));
+}
+std::string uncomment(std::string_view input) {
+    return refused(input) ? "" : text_mode_output(uncomment_rule(text_mode_input(input)));
+}
 
 }  // namespace model

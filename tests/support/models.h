@@ -8,6 +8,10 @@
 
 namespace model {
 
+// Input that begins with a UTF-16 byte order mark is refused: nothing is
+// written, and the run ends with status 1.
+[[nodiscard]] bool refused(std::string_view input);
+
 [[nodiscard]] std::string trimtail(std::string_view input);
 [[nodiscard]] std::string cutlead(std::string_view input);
 [[nodiscard]] std::string uncomment(std::string_view input);
