@@ -94,11 +94,7 @@ bool InputStream::refill() noexcept {
         const system::Transfer got = system::read(buffer_.data(), BUFFER_SIZE);
         if (got.interrupted) continue;
         Size count = got.count;
-        if (got.error != NO_ERROR_CODE) {
-            error_ = got.error;
-            note_failure(Failure::read, got.error);
-        }
-        ended_ = count == 0 || got.error != NO_ERROR_CODE;
+        ended_ = failed(got.error) || count == 0;
         if (!started_ && count > 0) {
             started_ = true;
             // Read as bytes, UTF-16 text would come out garbled, with none of
@@ -136,16 +132,19 @@ bool InputStream::starts_as_utf16(Size& count) noexcept {
         const system::Transfer more = system::read(buffer_.data() + 1, static_cast<Size>(BUFFER_SIZE - 1));
         if (more.interrupted) continue;
         count = static_cast<Size>(count + more.count);
-        if (more.error != NO_ERROR_CODE) {
-            error_ = more.error;
-            note_failure(Failure::read, more.error);
-        }
-        if (more.count == 0 || more.error != NO_ERROR_CODE) {
+        if (failed(more.error) || more.count == 0) {
             ended_ = true;
             break;
         }
     }
     return count >= 2 && mark_byte(buffer_[1]) && buffer_[0] != buffer_[1];
+}
+
+bool InputStream::failed(ErrorCode error) noexcept {
+    if (error == NO_ERROR_CODE) return false;
+    error_ = error;
+    note_failure(Failure::read, error);
+    return true;
 }
 
 Char InputStream::get_after_refill() noexcept {

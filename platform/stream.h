@@ -223,6 +223,8 @@ private:
     // For the first read: whether the input begins with a UTF-16 byte order
     // mark, reading a second byte if the read gave one alone.
     [[nodiscard]] bool starts_as_utf16(Size& count) noexcept;
+    // Keeps a read's error, if it has one, and says whether it has.
+    bool failed(ErrorCode error) noexcept;
 
     OutputStream* tie_ = nullptr;
     bool started_ = false;
