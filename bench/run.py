@@ -1,16 +1,25 @@
 #!/usr/bin/env python3
-"""Times trimtail, cutlead and uncomment against cat and the tools a user
-would pick instead, on a generated corpus and on real text, and prints a
-Markdown table.
+"""Times trimtail, cutlead and uncomment, and prints Markdown tables:
 
-    python3 bench/run.py                 # 256 MiB corpus, 7 pairs a peer
-    python3 bench/run.py --size 64 --pairs 5
+    ideal  against the idealised loop of each job (bench/ideal.cpp), on the
+           four corpora of bench/corpora.py (C headers, a log, CR LF prose,
+           the three mixed), from a file to /dev/null and through pipes
+           (cat corpus | program | cat); the figure is program time / loop
+           time. The outputs are checked equal first.
+    peers  against cat and the tools a user would pick instead, on a
+           generated corpus and on the headers; the figure is peer / ours.
 
-Runs alternate, ours then the peer, and each ratio is taken within a pair,
-so that a slow spell of the machine hits both sides alike. Throughput is
-the median over the runs, in MiB/s of input.
+    python3 bench/run.py                 # both, 256 MiB corpora
+    python3 bench/run.py ideal --pairs 9
+    python3 bench/run.py peers --size 64 --pairs 5
+
+Runs alternate, ours then the other, and each ratio is taken within a pair,
+so that a slow spell of the machine hits both sides alike; the table gives
+the median of the ratios. Throughput is the median over the runs, in MiB/s
+of input.
 """
 import argparse
+import hashlib
 import os
 import pathlib
 import platform
@@ -21,6 +30,8 @@ import sys
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "bench"))
+import corpora  # noqa: E402
 
 PEERS = {
     "trimtail": [
@@ -106,10 +117,43 @@ def cpu_name():
     return platform.processor() or "unknown"
 
 
+def output_digest(command, corpus):
+    """SHA-256 of what a shell command writes with the corpus on standard input."""
+    digest = hashlib.sha256()
+    with open(corpus, "rb") as source:
+        with subprocess.Popen(command, shell=True, stdin=source, stdout=subprocess.PIPE) as child:
+            while chunk := child.stdout.read(1 << 20):
+                digest.update(chunk)
+    return digest.hexdigest()
+
+
+def against_ideal(build, work, size_mib, count):
+    paths = corpora.make(work, size_mib)
+    print(f"### Program time / idealised loop time, {size_mib} MiB corpora, median of {count} pairs\n")
+    print("| corpus | way | " + " | ".join(PROGRAMS) + " |")
+    print("|---|---|" + "---:|" * len(PROGRAMS))
+    binary = {name: shlex.quote(str(build / name / name)) for name in PROGRAMS}
+    ideal = {name: shlex.quote(str(build / "bench" / f"ideal_{name}")) for name in PROGRAMS}
+    for kind, corpus in paths.items():
+        for name in PROGRAMS:
+            if output_digest(binary[name], corpus) != output_digest(ideal[name], corpus):
+                raise SystemExit(f"{name}: the idealised loop's output differs on {corpus}")
+        for way, shape in (("file", "{} > /dev/null"), ("pipe", "cat {corpus} | {} | cat > /dev/null")):
+            cells = []
+            for name in PROGRAMS:
+                ours = shape.format(binary[name], corpus=shlex.quote(str(corpus)))
+                loop = shape.format(ideal[name], corpus=shlex.quote(str(corpus)))
+                _, _, ratios = pairs(ours, loop, corpus, count)
+                cells.append(f"{statistics.median(1 / r for r in ratios):.2f}")
+            print(f"| {kind} | {way} | " + " | ".join(cells) + " |", flush=True)
+    print()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("part", nargs="?", choices=("ideal", "peers"), help="one part only")
     parser.add_argument("--build", default=str(ROOT / "build" / "release"), help="release build folder")
-    parser.add_argument("--size", type=int, default=256, help="generated corpus size in MiB")
+    parser.add_argument("--size", type=int, default=256, help="corpus size in MiB")
     parser.add_argument("--pairs", type=int, default=7, help="alternating pairs per comparison (5 or more)")
     parser.add_argument("--work", default=str(ROOT / "build" / "bench"), help="where the corpora are kept")
     args = parser.parse_args()
@@ -118,10 +162,15 @@ def main():
     if not (build / "bench" / "make_corpus").exists():
         subprocess.run(["cmake", "--preset", "release"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
         subprocess.run(["cmake", "--build", "--preset", "release"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+    print(f"CPU: {cpu_name()}, {os.cpu_count()} logical CPUs\n")
+    if args.part in (None, "ideal"):
+        against_ideal(build, pathlib.Path(args.work), args.size, args.pairs)
+    if args.part == "ideal":
+        return 0
     synthetic, small, real = make_corpora(build, pathlib.Path(args.work), args.size)
     binary = {name: shlex.quote(str(build / name / name)) for name in PROGRAMS}
 
-    print(f"CPU: {cpu_name()}, {os.cpu_count()} logical CPUs; {args.pairs} pairs a comparison\n")
+    print(f"{args.pairs} pairs a comparison\n")
     for corpus, label in ((synthetic, f"generated, {args.size} MiB"), (real, "/usr/include headers, "
                           f"{os.path.getsize(real) >> 20} MiB")):
         print(f"### {label}\n")
