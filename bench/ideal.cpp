@@ -304,37 +304,52 @@ enum State { TEXT, SLASH, COMMENT, STAR };
 State state = TEXT;
 
 // Copies text from in[i] to the next slash or n, a bare line feed as CR LF
-// and a CR LF as it stands; returns where it stopped. 64 bytes a round.
+// and a CR LF as it stands; returns where it stopped. 64 bytes a round:
+// the block is stored, and after each bare line feed its CR goes in and
+// the rest of the block is stored again one byte further on.
 std::size_t copy_text(std::size_t i, std::size_t n) {
     while (i < n) {
-        const __m256i a = load(in + i);
-        const __m256i b = load(in + i + 32);
+        const char* p = in + i;
+        const __m256i a = load(p);
+        const __m256i b = load(p + 32);
         const std::uint64_t cr = equal(a, '\r') | std::uint64_t{equal(b, '\r')} << 32;
         const std::uint64_t lf = equal(a, '\n') | std::uint64_t{equal(b, '\n')} << 32;
-        const std::uint64_t slash = equal(a, '/') | std::uint64_t{equal(b, '/')} << 32;
-        const std::uint64_t cr_before = cr << 1 | (in[i - 1] == '\r' ? 1u : 0u);
-        std::uint64_t stops = slash | (lf & ~cr_before);
-        const std::size_t left = n - i;
-        if (left < 64) stops |= std::uint64_t{1} << left;
-        store(out + filled, a);
-        store(out + filled + 32, b);
-        if (stops == 0) {
-            filled += 64;
-            i += 64;
-        } else {
-            const auto run = static_cast<std::size_t>(__builtin_ctzll(stops));
-            filled += run;
-            i += run;
-            if (i == n || in[i] == '/') {
-                flush_if_full();
-                return i;
-            }
-            emit_line_end();
-            ++i;
+        std::uint64_t slash = equal(a, '/') | std::uint64_t{equal(b, '/')} << 32;
+        if (n - i < 64) slash |= std::uint64_t{1} << (n - i);
+        const std::uint64_t bare = lf & ~(cr << 1 | (p[-1] == '\r' ? 1u : 0u));
+        char* o = out + filled;
+        store(o, a);
+        store(o + 32, b);
+        std::uint64_t pending = bare & ((slash & (0 - slash)) - 1);
+        std::size_t grown = 0;
+        while (pending != 0) {
+            const auto at = static_cast<std::size_t>(__builtin_ctzll(pending));
+            pending &= pending - 1;
+            o[at + grown] = '\r';
+            ++grown;
+            store(o + at + grown, load(p + at));
+            store(o + at + grown + 32, load(p + at + 32));
+        }
+        const std::size_t span = slash != 0 ? static_cast<std::size_t>(__builtin_ctzll(slash)) : 64;
+        filled += span + grown;
+        i += span;
+        if (slash != 0) {
+            flush_if_full();
+            return i;
         }
         flush_if_full();
     }
     return i;
+}
+
+// The first `c` in in[i, n), or n.
+std::size_t find(std::size_t i, std::size_t n, char c) {
+    for (; i < n; i += 64) {
+        std::uint64_t hits = equal64(in + i, c);
+        if (n - i < 64) hits &= (std::uint64_t{1} << (n - i)) - 1;
+        if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctzll(hits));
+    }
+    return n;
 }
 
 void run() {
@@ -359,16 +374,13 @@ void run() {
                     state = TEXT;
                 }
                 break;
-            case COMMENT: {
-                const void* star = std::memchr(in + i, '*', n - i);
-                if (star == nullptr) {
-                    i = n;
-                } else {
-                    i = static_cast<std::size_t>(static_cast<const char*>(star) - in) + 1;
+            case COMMENT:
+                i = find(i, n, '*');
+                if (i < n) {
                     state = STAR;
+                    ++i;
                 }
                 break;
-            }
             case STAR:
                 state = in[i] == '/' ? TEXT : in[i] == '*' ? STAR : COMMENT;
                 ++i;
