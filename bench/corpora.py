@@ -13,7 +13,8 @@ idealised loops, each of a given size, from what a Debian machine holds:
 
     python3 bench/corpora.py WORK_DIR [--size MIB]
 
-A source smaller than the size is repeated. Everything is drawn from a
+A source smaller than the size is repeated; a Ctrl-Z, which would end
+the programs' input, is left out. Everything is drawn from a
 fixed seed, so that the same machine always gives the same bytes. Files
 already there are kept.
 """
@@ -33,7 +34,8 @@ def repeat_to(path, size, pieces):
         while written < size:
             before = written
             for piece in pieces():
-                piece = piece[:size - written]
+                # A Ctrl-Z would end the input there.
+                piece = piece.replace(b"\x1a", b"")[:size - written]
                 out.write(piece)
                 written += len(piece)
                 if written >= size:

@@ -74,7 +74,7 @@ inline void store(char* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m
 
 // p[0, n) to the output; reads and writes up to 31 bytes past both ends
 // of the copy, which the slack of both buffers allows.
-inline void emit(const char* p, std::size_t n) {
+[[maybe_unused]] inline void emit(const char* p, std::size_t n) {
     flush_if_full();
     if (n > 1024) {
         flush();
@@ -85,7 +85,7 @@ inline void emit(const char* p, std::size_t n) {
     for (std::size_t k = 0; k < n; k += 32) store(o + k, load(p + k));
     filled += n;
 }
-inline void emit_line_end() {
+[[maybe_unused]] inline void emit_line_end() {
     flush_if_full();
     out[filled] = '\r';
     out[filled + 1] = '\n';
@@ -186,12 +186,12 @@ inline std::size_t each_line(std::size_t from, std::size_t n, Line line) {
 }
 
 // The end of a line's text: its line feed, or the CR before it.
-[[nodiscard]] inline std::size_t text_end(std::size_t start, std::size_t feed) {
+[[nodiscard, maybe_unused]] inline std::size_t text_end(std::size_t start, std::size_t feed) {
     return feed > start && in[feed - 1] == '\r' ? feed - 1 : feed;
 }
 
 // The first line feed at or after `from`, or n.
-[[nodiscard]] inline std::size_t first_feed(std::size_t from, std::size_t n) {
+[[nodiscard, maybe_unused]] inline std::size_t first_feed(std::size_t from, std::size_t n) {
     for (std::size_t w = from / 64; w * 64 < n; ++w) {
         std::uint64_t m = feeds[w];
         if (w == from / 64) m &= ~std::uint64_t{0} << (from % 64);

@@ -19,10 +19,11 @@ OutputStream& out = standard_output;
     if (!in.fill()) return {{}, PieceEnd::end_of_input};
     const char* text = in.at();
     const Size run = in.line_run();
-    const Size length = run < most ? run : most;
+    const Size line = in.line_text(run);
+    const Size length = line < most ? line : most;
     copy_bytes(to, text, length < room ? length : room);
-    const bool delimited = length == run && run < in.buffered();
-    in.consume(static_cast<Size>(length + (delimited ? 1 : 0)));
+    const bool delimited = length == line && run < in.buffered();
+    in.consume(delimited ? static_cast<Size>(run + 1) : length);
     return {bytes(text, length), delimited ? PieceEnd::line_feed : PieceEnd::more};
 }
 
@@ -66,11 +67,12 @@ LinePiece read_line(std::span<char> line) {
     if (in.fill()) {
         const char* text = in.at();
         const Size run = in.line_run();
-        if (run <= room && run < in.buffered()) {
+        const Size length = in.line_text(run);
+        if (length <= room && run < in.buffered()) {
             in.consume(static_cast<Size>(run + 1));
-            return {bytes(text, run), PieceEnd::line_feed};
+            return {bytes(text, length), PieceEnd::line_feed};
         }
-        if (run > room) {
+        if (length > room) {
             in.consume(room);
             return {bytes(text, room), PieceEnd::more};
         }

@@ -6,7 +6,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <array>
 #define PLATFORM_SCAN_X86 1
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
 // The header's inline functions return _Bool, which clang's C++ does not
@@ -44,29 +43,39 @@ Copied copy_text_until_bytewise(const char* from, Size size, char delimiter, cha
     Size taken = 0;
     Size filled = 0;
     while (taken < size && room - filled >= COPY_RESERVE) {
-        const char c = from[taken];
+        char c = from[taken];
         if (c == delimiter) break;
-        if (DOS_TEXT_MODE && c == LINE_FEED) to[filled++] = CARRIAGE_RETURN;
+        if (CR_LF_IN_PLACE && c == CARRIAGE_RETURN) {
+            // A CR LF left in place, as it stands.
+            to[filled++] = c;
+            ++taken;
+            c = LINE_FEED;
+        } else if (DOS_TEXT_MODE && c == LINE_FEED) {
+            to[filled++] = CARRIAGE_RETURN;
+        }
         to[filled++] = c;
         ++taken;
     }
     return {taken, filled};
 }
 
-// The one-byte rule from `from` to `to`, keeping bytes at `kept`. Returns
-// the index of the first Ctrl-Z, or `to` when none comes.
-[[nodiscard]] Size translate_bytes(char* bytes, Size from, Size to, Size& kept) noexcept {
+// The one-byte rule from `from` to `to` of a span of `size` bytes, keeping
+// bytes at `kept`. Returns the index of the first Ctrl-Z, or `to` when none
+// comes. A CR is judged by the byte after it, which is still as it was
+// read: nothing is written after the bytes already looked at.
+[[nodiscard]] Size translate_bytes(char* bytes, Size from, Size to, Size size, Size& kept) noexcept {
     for (Size i = from; i < to; ++i) {
         const char c = bytes[i];
         if (c == CTRL_Z) return i;
-        if (c != CARRIAGE_RETURN) bytes[kept++] = c;
+        if (c == CARRIAGE_RETURN && (!CR_LF_IN_PLACE || (i + 1 < size && bytes[i + 1] != LINE_FEED))) continue;
+        bytes[kept++] = c;
     }
     return to;
 }
 
 // What the one-byte rule over the tail from `from` gives.
 [[nodiscard]] DosInput translate_tail(char* bytes, Size from, Size size, Size kept) noexcept {
-    const Size stop = translate_bytes(bytes, from, size, kept);
+    const Size stop = translate_bytes(bytes, from, size, size, kept);
     if (stop < size) return {kept, static_cast<Size>(stop + 1), true};
     return {kept, size, false};
 }
@@ -143,9 +152,13 @@ Copied copy_text_until_sse2(const char* from, Size size, char delimiter, char* t
     // overshooting the last).
     const __m128i wanted = _mm_set1_epi8(delimiter);
     const __m128i feed = _mm_set1_epi8(LINE_FEED);
+    const __m128i cr = _mm_set1_epi8(CARRIAGE_RETURN);
     const auto copy64 = [](char* out, const char* in) {
         for (Size k = 0; k < 64; k += 16) store16(out + k, load16(in + k));
     };
+    // Whether the last round ended with a CR, whose line feed then starts
+    // the next.
+    std::uint64_t after_cr = 0;
     while (size - taken >= 64 && room - filled >= 192) {
         const char* at = from + taken;
         const __m128i a = load16(at);
@@ -157,7 +170,15 @@ Copied copy_text_until_sse2(const char* from, Size size, char delimiter, char* t
         store16(to + filled + 32, c);
         store16(to + filled + 48, d);
         const std::uint64_t delimiters = matches64(a, b, c, d, wanted);
-        const std::uint64_t feeds = expand ? matches64(a, b, c, d, feed) : 0;
+        std::uint64_t feeds = expand ? matches64(a, b, c, d, feed) : 0;
+        if (CR_LF_IN_PLACE && feeds != 0) {
+            // A line feed with its CR before it is copied as it stands.
+            const std::uint64_t crs = matches64(a, b, c, d, cr);
+            feeds &= ~(crs << 1 | after_cr);
+            after_cr = crs >> 63;
+        } else if (CR_LF_IN_PLACE) {
+            after_cr = static_cast<std::uint64_t>(at[63] == CARRIAGE_RETURN);
+        }
         if ((delimiters | feeds) == 0) {
             taken += 64;
             filled += 64;
@@ -178,7 +199,13 @@ Copied copy_text_until_sse2(const char* from, Size size, char delimiter, char* t
         const Size span = delimiters != 0 ? static_cast<Size>(__builtin_ctzll(delimiters)) : 64;
         taken += span;
         filled += span + grown;
+        // A delimiter is no line end: no CR comes right before one.
         if (delimiters != 0) return {taken, filled};
+    }
+    if (after_cr != 0) {
+        // The line feed of a CR that ended the last round, which left room.
+        to[filled++] = LINE_FEED;
+        ++taken;
     }
     while (taken < size && room - filled >= COPY_RESERVE) {
         // At most `span` bytes this round, keeping two of room for a CR LF.
@@ -186,6 +213,7 @@ Copied copy_text_until_sse2(const char* from, Size size, char delimiter, char* t
         const __m128i block = load16(from + taken);
         unsigned stops = matches16(block, wanted);
         if (expand) stops |= matches16(block, feed);
+        if (CR_LF_IN_PLACE) stops |= matches16(block, cr);
         stops |= 1u << span;  // bit 16 when the whole block may go
         store16(to + filled, block);
         const auto run = static_cast<Size>(__builtin_ctz(stops));
@@ -193,67 +221,60 @@ Copied copy_text_until_sse2(const char* from, Size size, char delimiter, char* t
         filled += run;
         if (run == span) continue;
         if (from[taken] == delimiter) break;
-        to[filled++] = CARRIAGE_RETURN;  // a line feed
+        // A line feed, or a CR and the line feed after it: CR LF either way.
+        if (CR_LF_IN_PLACE && from[taken] == CARRIAGE_RETURN) ++taken;
+        to[filled++] = CARRIAGE_RETURN;
         to[filled++] = LINE_FEED;
         ++taken;
     }
     return {taken, filled};
 }
 
-// Positions of CR and of Ctrl-Z in a 16-byte block, as bit masks.
-struct Special {
-    unsigned cr;
-    unsigned ctrl_z;
-};
-[[nodiscard]] Special find_special(__m128i block) noexcept {
-    return {matches16(block, _mm_set1_epi8(CARRIAGE_RETURN)), matches16(block, _mm_set1_epi8(CTRL_Z))};
+// Whether a 64-byte block at data[i] needs the one-byte rule: it holds a
+// Ctrl-Z, or a CR that is dropped (none right before a line feed is, nor
+// one in the span's last byte). `cr`, `feeds` and `ctrl_z` mark the block.
+[[nodiscard]] inline bool needs_rule(const char* data, Size i, Size size, std::uint64_t cr, std::uint64_t feeds,
+                                     std::uint64_t ctrl_z) noexcept {
+    if (!CR_LF_IN_PLACE) return (cr | ctrl_z) != 0;
+    const std::uint64_t next_is_feed = i + 64 >= size || data[i + 64] == LINE_FEED ? 1 : 0;
+    const std::uint64_t lone = cr & ~(feeds >> 1 | next_is_feed << 63);
+    return (lone | ctrl_z) != 0;
 }
 
-// 64 bytes at a time. Blocks without a CR or a Ctrl-Z move down whole,
-// closing the gaps the dropped CRs left (and stay put until the first one);
-// only the 16-byte parts with one go byte by byte. Never writes past the
-// bytes already read, so the input ahead stays intact.
+// 64 bytes at a time. A block that keeps all its bytes moves down whole,
+// closing the gaps of the CRs dropped before it (and stays put until the
+// first); only a block with a byte to drop, or a Ctrl-Z, goes byte by byte.
+// Never writes past the bytes already read, so the input ahead stays
+// intact.
 DosInput translate_dos_input_sse2(char* data, Size size) noexcept {
+    const __m128i cr = _mm_set1_epi8(CARRIAGE_RETURN);
+    const __m128i feed = _mm_set1_epi8(LINE_FEED);
+    const __m128i ctrl_z = _mm_set1_epi8(CTRL_Z);
     Size kept = 0;
     Size i = 0;
     for (; i + 64 <= size; i += 64) {
-        __m128i parts[4];
-        unsigned found[4];
-        unsigned any = 0;
-        for (Size k = 0; k < 4; ++k) {
-            parts[k] = load16(data + i + 16 * k);
-            const Special special = find_special(parts[k]);
-            found[k] = special.cr | special.ctrl_z;
-            any |= found[k];
-        }
-        if (any == 0 && kept == i) {
-            kept += 64;
-            continue;
-        }
-        for (Size k = 0; k < 4; ++k) {
-            if (found[k] == 0) {
-                store16(data + kept, parts[k]);
-                kept += 16;
-            } else if (const Size stop = translate_bytes(data, i + 16 * k, i + 16 * k + 16, kept);
-                       stop < i + 16 * k + 16) {
-                return {kept, stop + 1, true};
+        const __m128i a = load16(data + i);
+        const __m128i b = load16(data + i + 16);
+        const __m128i c = load16(data + i + 32);
+        const __m128i d = load16(data + i + 48);
+        const std::uint64_t crs = matches64(a, b, c, d, cr);
+        const std::uint64_t ends = matches64(a, b, c, d, ctrl_z);
+        if ((crs | ends) == 0 || !needs_rule(data, i, size, crs, CR_LF_IN_PLACE ? matches64(a, b, c, d, feed) : 0, ends)) {
+            if (kept != i) {
+                store16(data + kept, a);
+                store16(data + kept + 16, b);
+                store16(data + kept + 32, c);
+                store16(data + kept + 48, d);
             }
+            kept += 64;
+        } else if (const Size stop = translate_bytes(data, i, i + 64, size, kept); stop < i + 64) {
+            return {kept, stop + 1, true};
         }
     }
     return translate_tail(data, i, size, kept);
 }
 
-// The same with AVX2 (and its SSSE3 byte shuffle, which drops a lone CR
-// from a block without going byte by byte), for the machines that have it.
-alignas(16) constexpr auto DROP_ONE = [] {
-    std::array<std::array<char, 16>, 16> table{};
-    for (int at = 0; at < 16; ++at)
-        for (int k = 0; k < 16; ++k)
-            table[static_cast<std::size_t>(at)][static_cast<std::size_t>(k)] =
-                static_cast<char>(k < at ? k : k + 1 < 16 ? k + 1 : 0x80);
-    return table;
-}();
-
+// The same with AVX2, for the machines that have it.
 __attribute__((target("avx2"))) DosInput translate_dos_input_avx2(char* data, Size size) noexcept {
     // A byte is a CR or a Ctrl-Z when the table, looked up by its low four
     // bits, gives the byte back: one shuffle and one compare for both. The
@@ -271,10 +292,15 @@ __attribute__((target("avx2"))) DosInput translate_dos_input_avx2(char* data, Si
     const auto store = [data](Size at, __m256i block) __attribute__((target("avx2"))) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + at), block);
     };
+    const auto mask = [](__m256i a, __m256i b, char byte) __attribute__((target("avx2"))) {
+        const __m256i wanted = _mm256_set1_epi8(byte);
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, wanted))) |
+               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, wanted)))} << 32;
+    };
     Size kept = 0;
     Size i = 0;
     for (; i + 64 <= size; i += 64) {
-        // Four blocks at once while there is nothing to drop.
+        // Four blocks at once while there is no CR or Ctrl-Z at all.
         if (i + 128 <= size) {
             const __m256i a = load(i);
             const __m256i b = load(i + 32);
@@ -296,29 +322,16 @@ __attribute__((target("avx2"))) DosInput translate_dos_input_avx2(char* data, Si
         }
         const __m256i a = load(i);
         const __m256i b = load(i + 32);
-        const __m256i any = _mm256_or_si256(special(a), special(b));
-        if (_mm256_testz_si256(any, any) != 0) {
+        const std::uint64_t crs = mask(a, b, CARRIAGE_RETURN);
+        const std::uint64_t ends = mask(a, b, CTRL_Z);
+        if ((crs | ends) == 0 || !needs_rule(data, i, size, crs, CR_LF_IN_PLACE ? mask(a, b, LINE_FEED) : 0, ends)) {
             if (kept != i) {
                 store(kept, a);
                 store(kept + 32, b);
             }
             kept += 64;
-            continue;
-        }
-        for (Size k = 0; k < 4; ++k) {
-            const __m128i part = load16(data + i + 16 * k);
-            const Special found = find_special(part);
-            if ((found.cr | found.ctrl_z) == 0) {
-                store16(data + kept, part);
-                kept += 16;
-            } else if (found.ctrl_z == 0 && (found.cr & (found.cr - 1)) == 0) {
-                const auto& drop = DROP_ONE[static_cast<std::size_t>(__builtin_ctz(found.cr))];
-                store16(data + kept, _mm_shuffle_epi8(part, load16(drop.data())));
-                kept += 15;
-            } else if (const Size stop = translate_bytes(data, i + 16 * k, i + 16 * k + 16, kept);
-                       stop < i + 16 * k + 16) {
-                return {kept, stop + 1, true};
-            }
+        } else if (const Size stop = translate_bytes(data, i, i + 64, size, kept); stop < i + 64) {
+            return {kept, stop + 1, true};
         }
     }
     return translate_tail(data, i, size, kept);

@@ -27,11 +27,21 @@ struct Copied {
     Size filled;
 };
 
+// In DOS text mode the hosted builds leave each CR that comes right before
+// a line feed where it lies, and close a buffer up only for a lone CR:
+// real DOS text has none, and its CR LF pairs can stay in place. Such a CR
+// is no character of the text, only part of its line's end. The compact
+// build drops every CR at the read, as the DOS C runtimes did.
+inline constexpr bool CR_LF_IN_PLACE = DOS_TEXT_MODE && !COMPACT;
+
 // Copies from[0, size) to `to` up to, not including, the first
-// `delimiter`, with every line feed written as CR LF in DOS text mode, and
-// fills no more than `room` bytes of `to`. Stops early, too, when fewer
-// than COPY_RESERVE bytes of room are left. Both sides lie in stream
-// buffers, with SCAN_SLACK bytes after them.
+// `delimiter`, with every line feed written as CR LF in DOS text mode (a
+// CR LF left in place is copied as it stands), and fills no more than
+// `room` bytes of `to`. Stops early, too, when fewer than COPY_RESERVE bytes
+// of room are left; never between a CR and its line feed. `from` does not
+// start at a line feed whose CR was left before it, and `delimiter` is no
+// line end. Both sides lie in stream buffers, with SCAN_SLACK bytes after
+// them.
 inline constexpr Size COPY_RESERVE = 3;
 [[nodiscard]] Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept;
 
@@ -40,9 +50,10 @@ struct DosInput {
     Size used;    // bytes of the span taken: all, or up to and with the Ctrl-Z
     bool ctrl_z;  // a Ctrl-Z was met: the input ends after those bytes
 };
-// Applies DOS text-mode input to bytes[0, size) in place: every carriage
-// return is dropped, and the first Ctrl-Z ends the text (it and everything
-// after it are cut).
+// Applies DOS text-mode input to bytes[0, size) in place: the first Ctrl-Z
+// ends the text (it and everything after it are cut), and every carriage
+// return is dropped, but for one right before a line feed or in the last
+// byte (which the next read decides) under CR_LF_IN_PLACE.
 [[nodiscard]] DosInput translate_dos_input(char* bytes, Size size) noexcept;
 
 // Sets bit i % 64 of marks[i / 64] when bytes[i] is `byte`, and clears it

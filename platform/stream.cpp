@@ -70,6 +70,7 @@ void InputStream::open(OutputStream* tie) noexcept {
     tie_ = tie;
     started_ = false;
     ended_ = false;
+    held_cr_ = false;
     error_ = NO_ERROR_CODE;
     pos_ = 0;
     end_ = 0;
@@ -91,10 +92,14 @@ bool InputStream::refill() noexcept {
             ended_ = true;
             break;
         }
-        const system::Transfer got = system::read(buffer_.data(), BUFFER_SIZE);
+        const Size held = held_cr_ ? 1 : 0;
+        if (held != 0) buffer_[0] = '\r';
+        const system::Transfer got = system::read(buffer_.data() + held, static_cast<Size>(BUFFER_SIZE - held));
         if (got.interrupted) continue;
-        Size count = got.count;
-        ended_ = failed(got.error) || count == 0;
+        held_cr_ = false;
+        // A CR held to the input's end is dropped: it stays in the last byte.
+        ended_ = failed(got.error) || got.count == 0;
+        Size count = static_cast<Size>(held + got.count);
         if (!started_ && count > 0) {
             started_ = true;
             // Read as bytes, UTF-16 text would come out garbled, with none of
@@ -115,6 +120,9 @@ bool InputStream::refill() noexcept {
                 // reads it next.
                 ended_ = true;
                 if (text.used < count) system::unread(static_cast<Size>(count - text.used));
+            } else if (CR_LF_IN_PLACE && end_ > 0 && buffer_[end_ - 1] == '\r') {
+                --end_;
+                held_cr_ = true;
             }
         }
         if (end_ > 0) {
@@ -149,11 +157,14 @@ bool InputStream::failed(ErrorCode error) noexcept {
 
 Char InputStream::get_after_refill() noexcept {
     if (!refill()) return END_OF_INPUT;
-    return static_cast<unsigned char>(buffer_[pos_++]);
+    return get();
 }
 
 Char InputStream::peek() noexcept {
     if (!fill()) return END_OF_INPUT;
+    // A CR left in place is no character: it is passed, and its line feed
+    // is the next one.
+    if (CR_LF_IN_PLACE && buffer_[pos_] == '\r') ++pos_;
     return static_cast<unsigned char>(buffer_[pos_]);
 }
 

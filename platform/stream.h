@@ -195,7 +195,12 @@ public:
     void open(OutputStream* tie) noexcept;
 
     [[nodiscard]] Char get() noexcept {
-        if (pos_ < end_) return static_cast<unsigned char>(buffer_[pos_++]);
+        if (pos_ < end_) {
+            char c = buffer_[pos_++];
+            // A CR left in place: its line feed is next, in the buffer.
+            if (CR_LF_IN_PLACE && c == '\r') c = buffer_[pos_++];
+            return static_cast<unsigned char>(c);
+        }
         return get_after_refill();
     }
     [[nodiscard]] Char peek() noexcept;
@@ -211,6 +216,12 @@ public:
     // Bytes from the read position, which is before the end of the buffer,
     // to the next line feed, or to the end of the buffer.
     [[nodiscard]] Size line_run() noexcept { return static_cast<Size>(feeds_.next(buffer_.data(), pos_) - pos_); }
+    // The text of a run that line_run gave: all of it but the CR of a CR LF
+    // left in place.
+    [[nodiscard]] Size line_text(Size run) const noexcept {
+        if (CR_LF_IN_PLACE && run > 0 && buffer_[pos_ + run - 1] == '\r') return static_cast<Size>(run - 1);
+        return run;
+    }
 
     // The first failed read's error, or none.
     [[nodiscard]] ErrorCode error() const noexcept { return error_; }
@@ -229,11 +240,16 @@ private:
     OutputStream* tie_ = nullptr;
     bool started_ = false;
     bool ended_ = false;
+    // A CR in the last byte of a read, held for the next, which tells
+    // whether its line feed follows. It is dropped if none does, or if the
+    // input ends.
+    bool held_cr_ = false;
     ErrorCode error_ = NO_ERROR_CODE;
     Size pos_ = 0;
     Size end_ = 0;
-    // Read into the first BUFFER_SIZE bytes; the slack after them is only
-    // ever loaded, by the block loops of the scanning module.
+    // Read into the first BUFFER_SIZE bytes, after a held CR; the slack
+    // after them is only ever loaded, by the block loops of the scanning
+    // module.
     alignas(64) std::array<char, BUFFER_SIZE + SCAN_SLACK> buffer_;
     std::conditional_t<COMPACT, LineFeedSearch, LineFeedMarks> feeds_;
 };

@@ -42,9 +42,13 @@ TEST_P(ScanKernel, TranslateDosInputMatchesTheRule) {
         const std::size_t size = next(state) % 700;
         const unsigned density = round % 3 == 0 ? 300 : round % 3 == 1 ? 20 : 2;
         const std::string input = random_bytes(state, size, round % 50 == 0 ? "\r\x1a" : "\r\r\r\r\r\r\r\x1a\n", density);
+        // A CR right before a line feed, or in the last byte, stays where
+        // CR LF pairs are left in place; every other CR goes.
         std::string want;
-        for (const char c : input.substr(0, input.find('\x1a')))
-            if (c != '\r') want += c;
+        for (std::size_t i = 0; i < std::min(input.find('\x1a'), size); ++i) {
+            const bool pair = i + 1 == size || input[i + 1] == '\n';
+            if (input[i] != '\r' || (platform::CR_LF_IN_PLACE && pair)) want += input[i];
+        }
         std::vector<char> buffer = padded(input);
         const platform::DosInput got = platform::translate_dos_input(buffer.data(), size);
         EXPECT_EQ(input.find('\x1a') != std::string::npos, got.ctrl_z);
@@ -84,7 +88,12 @@ TEST_P(ScanKernel, FindByteMatchesTheRule) {
 TEST_P(ScanKernel, CopyTextUntilMatchesTheRule) {
     std::uint64_t state = 13;
     for (int round = 0; round < 3000; ++round) {
-        const std::string input = random_bytes(state, next(state) % 400, "/\n\n\n", round % 2 == 0 ? 30 : 3);
+        std::string input = random_bytes(state, next(state) % 400, "/\n\n\n\r", round % 2 == 0 ? 30 : 3);
+        // What the input stream holds: each CR left in place is right
+        // before its line feed, and none is left but there.
+        for (std::size_t i = 0; i < input.size(); ++i)
+            if (input[i] == '\r' && (!platform::CR_LF_IN_PLACE || i + 1 == input.size())) input[i] = 'r';
+            else if (input[i] == '\r') input[i + 1] = '\n';
         const std::size_t room = 3 + next(state) % 400;
         const std::vector<char> source = padded(input);
         // The slack after the room may take a block store; the guard past it
@@ -97,8 +106,14 @@ TEST_P(ScanKernel, CopyTextUntilMatchesTheRule) {
         EXPECT_EQ(std::string::npos, taken.find('/'));
         // It stops at the slash, at the end, or when the room runs short.
         EXPECT_TRUE(got.taken == input.size() || input[got.taken] == '/' || room - got.filled < platform::COPY_RESERVE);
+        // Never between a CR and its line feed.
+        EXPECT_TRUE(taken.empty() || taken.back() != '\r') << test::hex_dump(input);
         std::string want;
-        for (const char c : taken) want += c == '\n' && platform::DOS_TEXT_MODE ? std::string("\r\n") : std::string(1, c);
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            const bool bare_feed = taken[i] == '\n' && (i == 0 || taken[i - 1] != '\r');
+            if (bare_feed && platform::DOS_TEXT_MODE) want += '\r';
+            want += taken[i];
+        }
         ASSERT_TRUE(test::same_bytes(want, std::string_view(out.data(), got.filled))) << test::hex_dump(input);
     }
 }
