@@ -230,41 +230,32 @@ Copied copy_text_until_sse2(const char* from, Size size, char delimiter, char* t
     return {taken, filled};
 }
 
-// Whether a 64-byte block at data[i] needs the one-byte rule: it holds a
-// Ctrl-Z, or a CR that is dropped (none right before a line feed is, nor
-// one in the span's last byte). `cr`, `feeds` and `ctrl_z` mark the block.
-[[nodiscard]] inline bool needs_rule(const char* data, Size i, Size size, std::uint64_t cr, std::uint64_t feeds,
-                                     std::uint64_t ctrl_z) noexcept {
-    if (!CR_LF_IN_PLACE) return (cr | ctrl_z) != 0;
-    const std::uint64_t next_is_feed = i + 64 >= size || data[i + 64] == LINE_FEED ? 1 : 0;
-    const std::uint64_t lone = cr & ~(feeds >> 1 | next_is_feed << 63);
-    return (lone | ctrl_z) != 0;
-}
-
 // 64 bytes at a time. A block that keeps all its bytes moves down whole,
 // closing the gaps of the CRs dropped before it (and stays put until the
 // first); only a block with a byte to drop, or a Ctrl-Z, goes byte by byte.
-// Never writes past the bytes already read, so the input ahead stays
-// intact.
+// A CR is kept when the byte after it is a line feed: the block is
+// compared once as it lies and once a byte further on. The blocks stop
+// short of the span's last byte, which the one-byte rule judges. Never
+// writes past the bytes already read, so the input ahead stays intact.
 DosInput translate_dos_input_sse2(char* data, Size size) noexcept {
     const __m128i cr = _mm_set1_epi8(CARRIAGE_RETURN);
     const __m128i feed = _mm_set1_epi8(LINE_FEED);
     const __m128i ctrl_z = _mm_set1_epi8(CTRL_Z);
+    // Where the bytes of a 16-byte part must be dropped or end the text.
+    const auto to_drop = [&](Size at) {
+        const __m128i part = load16(data + at);
+        __m128i crs = _mm_cmpeq_epi8(part, cr);
+        if (CR_LF_IN_PLACE) crs = _mm_andnot_si128(_mm_cmpeq_epi8(load16(data + at + 1), feed), crs);
+        return _mm_or_si128(crs, _mm_cmpeq_epi8(part, ctrl_z));
+    };
     Size kept = 0;
     Size i = 0;
-    for (; i + 64 <= size; i += 64) {
-        const __m128i a = load16(data + i);
-        const __m128i b = load16(data + i + 16);
-        const __m128i c = load16(data + i + 32);
-        const __m128i d = load16(data + i + 48);
-        const std::uint64_t crs = matches64(a, b, c, d, cr);
-        const std::uint64_t ends = matches64(a, b, c, d, ctrl_z);
-        if ((crs | ends) == 0 || !needs_rule(data, i, size, crs, CR_LF_IN_PLACE ? matches64(a, b, c, d, feed) : 0, ends)) {
+    for (; i + 64 < size; i += 64) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(to_drop(i), to_drop(i + 16)),
+                                         _mm_or_si128(to_drop(i + 32), to_drop(i + 48)));
+        if (_mm_movemask_epi8(any) == 0) {
             if (kept != i) {
-                store16(data + kept, a);
-                store16(data + kept + 16, b);
-                store16(data + kept + 32, c);
-                store16(data + kept + 48, d);
+                for (Size k = 0; k < 64; k += 16) store16(data + kept + k, load16(data + i + k));
             }
             kept += 64;
         } else if (const Size stop = translate_bytes(data, i, i + 64, size, kept); stop < i + 64) {
@@ -274,61 +265,43 @@ DosInput translate_dos_input_sse2(char* data, Size size) noexcept {
     return translate_tail(data, i, size, kept);
 }
 
-// The same with AVX2, for the machines that have it.
+// The same with AVX2, 128 bytes a test, for the machines that have it.
 __attribute__((target("avx2"))) DosInput translate_dos_input_avx2(char* data, Size size) noexcept {
-    // A byte is a CR or a Ctrl-Z when the table, looked up by its low four
-    // bits, gives the byte back: one shuffle and one compare for both. The
-    // table holds CR at 0xD, Ctrl-Z at 0xA, and 0xFF elsewhere (which no
-    // byte matches: those with the high bit set look up 0).
-    const __m256i table = _mm256_setr_epi8(
-        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, CTRL_Z, -1, -1, CARRIAGE_RETURN, -1, -1,
-        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, CTRL_Z, -1, -1, CARRIAGE_RETURN, -1, -1);
-    const auto special = [&table](__m256i block) __attribute__((target("avx2"))) {
-        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, block), block);
-    };
+    const __m256i cr = _mm256_set1_epi8(CARRIAGE_RETURN);
+    const __m256i feed = _mm256_set1_epi8(LINE_FEED);
+    const __m256i ctrl_z = _mm256_set1_epi8(CTRL_Z);
     const auto load = [data](Size at) __attribute__((target("avx2"))) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
     };
     const auto store = [data](Size at, __m256i block) __attribute__((target("avx2"))) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + at), block);
     };
-    const auto mask = [](__m256i a, __m256i b, char byte) __attribute__((target("avx2"))) {
-        const __m256i wanted = _mm256_set1_epi8(byte);
-        return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, wanted))) |
-               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, wanted)))} << 32;
+    const auto to_drop = [&](Size at) __attribute__((target("avx2"))) {
+        const __m256i part = load(at);
+        __m256i crs = _mm256_cmpeq_epi8(part, cr);
+        if (CR_LF_IN_PLACE) crs = _mm256_andnot_si256(_mm256_cmpeq_epi8(load(at + 1), feed), crs);
+        return _mm256_or_si256(crs, _mm256_cmpeq_epi8(part, ctrl_z));
+    };
+    const auto move_down = [&](Size from, Size to, Size count) __attribute__((target("avx2"))) {
+        for (Size k = 0; k < count; k += 32) store(to + k, load(from + k));
     };
     Size kept = 0;
     Size i = 0;
-    for (; i + 64 <= size; i += 64) {
-        // Four blocks at once while there is no CR or Ctrl-Z at all.
-        if (i + 128 <= size) {
-            const __m256i a = load(i);
-            const __m256i b = load(i + 32);
-            const __m256i c = load(i + 64);
-            const __m256i d = load(i + 96);
-            const __m256i any = _mm256_or_si256(_mm256_or_si256(special(a), special(b)),
-                                                _mm256_or_si256(special(c), special(d)));
+    for (; i + 64 < size; i += 64) {
+        // Two blocks a test while there is nothing to drop.
+        if (i + 128 < size) {
+            const __m256i any = _mm256_or_si256(_mm256_or_si256(to_drop(i), to_drop(i + 32)),
+                                                _mm256_or_si256(to_drop(i + 64), to_drop(i + 96)));
             if (_mm256_testz_si256(any, any) != 0) {
-                if (kept != i) {
-                    store(kept, a);
-                    store(kept + 32, b);
-                    store(kept + 64, c);
-                    store(kept + 96, d);
-                }
+                if (kept != i) move_down(i, kept, 128);
                 kept += 128;
                 i += 64;  // and 64 more by the loop
                 continue;
             }
         }
-        const __m256i a = load(i);
-        const __m256i b = load(i + 32);
-        const std::uint64_t crs = mask(a, b, CARRIAGE_RETURN);
-        const std::uint64_t ends = mask(a, b, CTRL_Z);
-        if ((crs | ends) == 0 || !needs_rule(data, i, size, crs, CR_LF_IN_PLACE ? mask(a, b, LINE_FEED) : 0, ends)) {
-            if (kept != i) {
-                store(kept, a);
-                store(kept + 32, b);
-            }
+        const __m256i any = _mm256_or_si256(to_drop(i), to_drop(i + 32));
+        if (_mm256_testz_si256(any, any) != 0) {
+            if (kept != i) move_down(i, kept, 64);
             kept += 64;
         } else if (const Size stop = translate_bytes(data, i, i + 64, size, kept); stop < i + 64) {
             return {kept, stop + 1, true};
