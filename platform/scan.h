@@ -66,31 +66,59 @@ void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) no
 [[nodiscard]] Copied expand_line_feeds(const char* text, Size size, char* out, Size room) noexcept;
 
 namespace detail {
+// 16 bytes moved as one value, at any alignment.
+using Block16 = char __attribute__((vector_size(16), aligned(1), may_alias));
+
 // Two copies of `width` bytes, one from each end, cover any size from
 // `width` to twice that; their overlap in the middle is written twice.
+// Copies of more than 16 bytes go as 16-byte values, one vector move each
+// wherever the CPU has them: as memcpy, GCC makes a 64-byte one `rep movs`,
+// which is slow to start.
 template <Size width>
 inline void copy_ends(char* to, const char* from, Size size) noexcept {
-    __builtin_memcpy(to, from, width);
-    __builtin_memcpy(to + size - width, from + size - width, width);
+    if constexpr (width <= 16) {
+        __builtin_memcpy(to, from, width);
+        __builtin_memcpy(to + size - width, from + size - width, width);
+    } else {
+        // All loads first: the spans do not overlap, and no store can then
+        // be taken for a copy of one block.
+        const auto load = [](const char* at) { return *reinterpret_cast<const Block16*>(at); };
+        const auto store = [](char* at, Block16 block) { *reinterpret_cast<Block16*>(at) = block; };
+        const char* end = from + size - width;
+        const Block16 a = load(from), b = load(from + 16), c = load(end), d = load(end + 16);
+        if constexpr (width == 64) {
+            const Block16 e = load(from + 32), f = load(from + 48), g = load(end + 32), h = load(end + 48);
+            store(to + 32, e);
+            store(to + 48, f);
+            store(to + size - 32, g);
+            store(to + size - 16, h);
+        }
+        store(to, a);
+        store(to + 16, b);
+        store(to + size - width, c);
+        store(to + size - width + 16, d);
+    }
 }
 }  // namespace detail
 
-// memcpy for the short spans of a line, inline, and without reading or
-// writing a byte outside the two spans, which do not overlap: a line of up to 128 bytes costs a
-// few compares and two fixed-size copies, which compilers turn into a
-// couple of vector moves on any CPU. (A plain memcpy of a length with a
-// small known bound becomes `rep movs`, which is slow to start.) Longer
-// spans go to the C library's memcpy.
+// memcpy for the spans of a line, inline, and without reading or writing a
+// byte outside the two spans, which do not overlap: a line of up to 128
+// bytes costs a few compares and two fixed-size copies, which compilers
+// turn into a couple of vector moves on any CPU. (A plain memcpy of a
+// length with a small known bound becomes `rep movs`, which is slow to
+// start.)
 inline void copy_bytes(char* to, const char* from, Size size) noexcept {
     if constexpr (COMPACT) {
         for (Size i = 0; i < size; ++i) to[i] = from[i];
     } else if (size >= 32) {
         if (size <= 64) {
             detail::copy_ends<32>(to, from, size);
-        } else if (size <= 128) {
-            detail::copy_ends<64>(to, from, size);
         } else {
-            __builtin_memcpy(to, from, size);
+            // 64 bytes a step, then both ends. The spans copied are a
+            // line's at most; a memcpy whose size the compiler can bound,
+            // as it can a stored line's, becomes `rep movs` too.
+            for (; size > 128; size -= 64, to += 64, from += 64) detail::copy_ends<64>(to, from, 64);
+            detail::copy_ends<64>(to, from, size);
         }
     } else if (size >= 8) {
         if (size >= 16) {
