@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
 """Guards against speed regressions with instruction counts, which unlike
 times repeat exactly: runs each program under callgrind on a fixed 16 MiB
-generated corpus and compares instructions per input byte with the figures
-stored in bench/instructions.json.
+generated corpus, as it is and with every line ended by CR LF, and
+compares instructions per input byte with the figures stored in
+bench/instructions.json.
 
     python3 bench/instructions.py            # fails when one rose by more than 5%
     python3 bench/instructions.py --update   # stores the current figures
+    python3 bench/instructions.py --ideal    # and, not guarded, each program
+                                             # beside its idealised loop on
+                                             # 16 MiB of each corpus of
+                                             # bench/corpora.py
 
 The counts depend on the compiler, the C library and the CPU features that
 valgrind reports, so they are stored for the project's CI machine kind,
@@ -49,20 +54,46 @@ def instructions(binary, corpus, scratch):
     raise RuntimeError("no instruction total in callgrind output")
 
 
+def against_ideal(build, scratch):
+    sys.path.insert(0, str(ROOT / "bench"))
+    import corpora
+    paths = corpora.make(ROOT / "build" / "bench", 256)
+    print("| corpus | " + " | ".join(f"{name} | ideal {name}" for name in PROGRAMS) + " |")
+    print("|---|" + "---:|---:|" * len(PROGRAMS))
+    for kind, path in paths.items():
+        piece = scratch / f"{kind}.txt"
+        with open(path, "rb") as source:
+            piece.write_bytes(source.read(CORPUS_BYTES))
+        cells = []
+        for name in PROGRAMS:
+            for binary in (build / name / name, build / "bench" / f"ideal_{name}"):
+                cells.append(f"{instructions(binary, piece, scratch) / CORPUS_BYTES:.3f}")
+        print(f"| {kind} | " + " | ".join(cells) + " |", flush=True)
+    print()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=str(ROOT / "build" / "release"), help="release build folder")
     parser.add_argument("--update", action="store_true", help="store the current figures")
+    parser.add_argument("--ideal", action="store_true", help="also count program and idealised loop per corpus")
     args = parser.parse_args()
     build = pathlib.Path(args.build)
 
+    current = {}
     with tempfile.TemporaryDirectory() as scratch_name:
         scratch = pathlib.Path(scratch_name)
         corpus = scratch / "corpus.txt"
         with open(corpus, "wb") as out:
             subprocess.run([str(build / "bench" / "make_corpus"), str(CORPUS_BYTES)], stdout=out, check=True)
-        size = corpus.stat().st_size
-        current = {name: instructions(build / name / name, corpus, scratch) / size for name in PROGRAMS}
+        crlf = scratch / "corpus-crlf.txt"
+        crlf.write_bytes(corpus.read_bytes().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n"))
+        for suffix, text in (("", corpus), (" crlf", crlf)):
+            size = text.stat().st_size
+            for name in PROGRAMS:
+                current[name + suffix] = instructions(build / name / name, text, scratch) / size
+        if args.ideal:
+            against_ideal(build, scratch)
 
     features = cpu_features()
     if args.update:
@@ -78,7 +109,7 @@ def main():
     failed = False
     print("| program | instructions / byte | stored | change |")
     print("|---|---:|---:|---:|")
-    for name in PROGRAMS:
+    for name in current:
         before = stored.get(name)
         change = (current[name] / before - 1) if before else 0.0
         mark = ""

@@ -100,7 +100,7 @@ void skip_until(char delimiter) {
 void copy_until(char delimiter) {
     while (in.fill()) {
         const Size size = in.buffered();
-        const Size taken = out.put_text_before(in.at(), size, delimiter);
+        const Size taken = out.put_text_before(in.at(), size, delimiter, in.pairs());
         in.consume(taken);
         if (taken < size) return;  // the delimiter is next
     }

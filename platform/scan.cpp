@@ -39,7 +39,8 @@ Size find_byte_bytewise(const char* bytes, Size size, char byte) noexcept {
     return i;
 }
 
-Copied copy_text_until_bytewise(const char* from, Size size, char delimiter, char* to, Size room) noexcept {
+Copied copy_text_until_bytewise(const char* from, Size size, char delimiter, char* to, Size room,
+                                bool /*pairs*/) noexcept {
     Size taken = 0;
     Size filled = 0;
     while (taken < size && room - filled >= COPY_RESERVE) {
@@ -63,24 +64,30 @@ Copied copy_text_until_bytewise(const char* from, Size size, char delimiter, cha
 // bytes at `kept`. Returns the index of the first Ctrl-Z, or `to` when none
 // comes. A CR is judged by the byte after it, which is still as it was
 // read: nothing is written after the bytes already looked at.
-[[nodiscard]] Size translate_bytes(char* bytes, Size from, Size to, Size size, Size& kept) noexcept {
+// Sets `pairs` when it keeps a CR.
+[[nodiscard]] Size translate_bytes(char* bytes, Size from, Size to, Size size, Size& kept, bool& pairs) noexcept {
     for (Size i = from; i < to; ++i) {
         const char c = bytes[i];
         if (c == CTRL_Z) return i;
-        if (c == CARRIAGE_RETURN && (!CR_LF_IN_PLACE || (i + 1 < size && bytes[i + 1] != LINE_FEED))) continue;
+        if (c == CARRIAGE_RETURN) {
+            if (!CR_LF_IN_PLACE || (i + 1 < size && bytes[i + 1] != LINE_FEED)) continue;
+            pairs = true;
+        }
         bytes[kept++] = c;
     }
     return to;
 }
 
 // What the one-byte rule over the tail from `from` gives.
-[[nodiscard]] DosInput translate_tail(char* bytes, Size from, Size size, Size kept) noexcept {
-    const Size stop = translate_bytes(bytes, from, size, size, kept);
-    if (stop < size) return {kept, static_cast<Size>(stop + 1), true};
-    return {kept, size, false};
+[[nodiscard]] DosInput translate_tail(char* bytes, Size from, Size size, Size kept, bool pairs) noexcept {
+    const Size stop = translate_bytes(bytes, from, size, size, kept, pairs);
+    if (stop < size) return {kept, static_cast<Size>(stop + 1), true, pairs};
+    return {kept, size, false, pairs};
 }
 
-DosInput translate_dos_input_bytewise(char* bytes, Size size) noexcept { return translate_tail(bytes, 0, size, 0); }
+DosInput translate_dos_input_bytewise(char* bytes, Size size) noexcept {
+    return translate_tail(bytes, 0, size, 0, false);
+}
 
 // The marks of the words from `word` on.
 void mark_words(const char* bytes, Size size, char byte, std::uint64_t* marks, Size word) noexcept {
@@ -143,7 +150,7 @@ Size find_byte_sse2(const char* bytes, Size size, char byte) noexcept {
     return start + find_byte_memchr(bytes + start, size - start, byte);
 }
 
-Copied copy_text_until_sse2(const char* from, Size size, char delimiter, char* to, Size room) noexcept {
+Copied copy_text_until_sse2(const char* from, Size size, char delimiter, char* to, Size room, bool pairs) noexcept {
     constexpr bool expand = DOS_TEXT_MODE;
     Size taken = 0;
     Size filled = 0;
@@ -171,12 +178,12 @@ Copied copy_text_until_sse2(const char* from, Size size, char delimiter, char* t
         store16(to + filled + 48, d);
         const std::uint64_t delimiters = matches64(a, b, c, d, wanted);
         std::uint64_t feeds = expand ? matches64(a, b, c, d, feed) : 0;
-        if (CR_LF_IN_PLACE && feeds != 0) {
+        if (CR_LF_IN_PLACE && pairs && feeds != 0) {
             // A line feed with its CR before it is copied as it stands.
             const std::uint64_t crs = matches64(a, b, c, d, cr);
             feeds &= ~(crs << 1 | after_cr);
             after_cr = crs >> 63;
-        } else if (CR_LF_IN_PLACE) {
+        } else if (CR_LF_IN_PLACE && pairs) {
             after_cr = static_cast<std::uint64_t>(at[63] == CARRIAGE_RETURN);
         }
         if ((delimiters | feeds) == 0) {
@@ -213,7 +220,7 @@ Copied copy_text_until_sse2(const char* from, Size size, char delimiter, char* t
         const __m128i block = load16(from + taken);
         unsigned stops = matches16(block, wanted);
         if (expand) stops |= matches16(block, feed);
-        if (CR_LF_IN_PLACE) stops |= matches16(block, cr);
+        if (CR_LF_IN_PLACE && pairs) stops |= matches16(block, cr);
         stops |= 1u << span;  // bit 16 when the whole block may go
         store16(to + filled, block);
         const auto run = static_cast<Size>(__builtin_ctz(stops));
@@ -242,14 +249,19 @@ DosInput translate_dos_input_sse2(char* data, Size size) noexcept {
     const __m128i feed = _mm_set1_epi8(LINE_FEED);
     const __m128i ctrl_z = _mm_set1_epi8(CTRL_Z);
     // Where the bytes of a 16-byte part must be dropped or end the text.
+    // Every CR met, for `pairs` (those dropped too: it may say so falsely,
+    // which costs the copies only a look).
+    __m128i seen = _mm_setzero_si128();
     const auto to_drop = [&](Size at) {
         const __m128i part = load16(data + at);
         __m128i crs = _mm_cmpeq_epi8(part, cr);
+        seen = _mm_or_si128(seen, crs);
         if (CR_LF_IN_PLACE) crs = _mm_andnot_si128(_mm_cmpeq_epi8(load16(data + at + 1), feed), crs);
         return _mm_or_si128(crs, _mm_cmpeq_epi8(part, ctrl_z));
     };
     Size kept = 0;
     Size i = 0;
+    bool pairs = false;
     for (; i + 64 < size; i += 64) {
         const __m128i any = _mm_or_si128(_mm_or_si128(to_drop(i), to_drop(i + 16)),
                                          _mm_or_si128(to_drop(i + 32), to_drop(i + 48)));
@@ -258,11 +270,11 @@ DosInput translate_dos_input_sse2(char* data, Size size) noexcept {
                 for (Size k = 0; k < 64; k += 16) store16(data + kept + k, load16(data + i + k));
             }
             kept += 64;
-        } else if (const Size stop = translate_bytes(data, i, i + 64, size, kept); stop < i + 64) {
-            return {kept, stop + 1, true};
+        } else if (const Size stop = translate_bytes(data, i, i + 64, size, kept, pairs); stop < i + 64) {
+            return {kept, stop + 1, true, pairs || _mm_movemask_epi8(seen) != 0};
         }
     }
-    return translate_tail(data, i, size, kept);
+    return translate_tail(data, i, size, kept, pairs || _mm_movemask_epi8(seen) != 0);
 }
 
 // The same with AVX2, 128 bytes a test, for the machines that have it.
@@ -276,9 +288,12 @@ __attribute__((target("avx2"))) DosInput translate_dos_input_avx2(char* data, Si
     const auto store = [data](Size at, __m256i block) __attribute__((target("avx2"))) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + at), block);
     };
+    // Every CR met, for `pairs`, as above.
+    __m256i seen = _mm256_setzero_si256();
     const auto to_drop = [&](Size at) __attribute__((target("avx2"))) {
         const __m256i part = load(at);
         __m256i crs = _mm256_cmpeq_epi8(part, cr);
+        seen = _mm256_or_si256(seen, crs);
         if (CR_LF_IN_PLACE) crs = _mm256_andnot_si256(_mm256_cmpeq_epi8(load(at + 1), feed), crs);
         return _mm256_or_si256(crs, _mm256_cmpeq_epi8(part, ctrl_z));
     };
@@ -287,6 +302,7 @@ __attribute__((target("avx2"))) DosInput translate_dos_input_avx2(char* data, Si
     };
     Size kept = 0;
     Size i = 0;
+    bool pairs = false;
     for (; i + 64 < size; i += 64) {
         // Two blocks a test while there is nothing to drop.
         if (i + 128 < size) {
@@ -303,11 +319,11 @@ __attribute__((target("avx2"))) DosInput translate_dos_input_avx2(char* data, Si
         if (_mm256_testz_si256(any, any) != 0) {
             if (kept != i) move_down(i, kept, 64);
             kept += 64;
-        } else if (const Size stop = translate_bytes(data, i, i + 64, size, kept); stop < i + 64) {
-            return {kept, stop + 1, true};
+        } else if (const Size stop = translate_bytes(data, i, i + 64, size, kept, pairs); stop < i + 64) {
+            return {kept, stop + 1, true, pairs || _mm256_testz_si256(seen, seen) == 0};
         }
     }
-    return translate_tail(data, i, size, kept);
+    return translate_tail(data, i, size, kept, pairs || _mm256_testz_si256(seen, seen) == 0);
 }
 
 void mark_byte_sse2(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept {
@@ -400,9 +416,9 @@ Size find_byte(const char* bytes, Size size, char byte) noexcept {
     return active_kernel->find_byte(bytes, size, byte);
 }
 
-Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept {
-    if constexpr (ONE_FORM) return copy_text_until_bytewise(from, size, delimiter, to, room);
-    return active_kernel->copy_text_until(from, size, delimiter, to, room);
+Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room, bool pairs) noexcept {
+    if constexpr (ONE_FORM) return copy_text_until_bytewise(from, size, delimiter, to, room, pairs);
+    return active_kernel->copy_text_until(from, size, delimiter, to, room, pairs);
 }
 
 DosInput translate_dos_input(char* bytes, Size size) noexcept {

@@ -40,15 +40,18 @@ inline constexpr bool CR_LF_IN_PLACE = DOS_TEXT_MODE && !COMPACT;
 // `room` bytes of `to`. Stops early, too, when fewer than COPY_RESERVE bytes
 // of room are left; never between a CR and its line feed. `from` does not
 // start at a line feed whose CR was left before it, and `delimiter` is no
-// line end. Both sides lie in stream buffers, with SCAN_SLACK bytes after
-// them.
+// line end. `pairs` says whether `from` may hold a CR at all; without, the
+// copy need not look for one. Both sides lie in stream buffers, with
+// SCAN_SLACK bytes after them.
 inline constexpr Size COPY_RESERVE = 3;
-[[nodiscard]] Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept;
+[[nodiscard]] Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room,
+                                     bool pairs) noexcept;
 
 struct DosInput {
     Size length;  // bytes kept at the front
     Size used;    // bytes of the span taken: all, or up to and with the Ctrl-Z
     bool ctrl_z;  // a Ctrl-Z was met: the input ends after those bytes
+    bool pairs;   // a CR was kept (CR_LF_IN_PLACE)
 };
 // Applies DOS text-mode input to bytes[0, size) in place: the first Ctrl-Z
 // ends the text (it and everything after it are cut), and every carriage

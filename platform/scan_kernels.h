@@ -19,7 +19,7 @@ struct Kernel {
     // Whether this CPU can run the form.
     bool (*usable)() noexcept;
     Size (*find_byte)(const char* bytes, Size size, char byte) noexcept;
-    Copied (*copy_text_until)(const char* from, Size size, char delimiter, char* to, Size room) noexcept;
+    Copied (*copy_text_until)(const char* from, Size size, char delimiter, char* to, Size room, bool pairs) noexcept;
     DosInput (*translate_dos_input)(char* bytes, Size size) noexcept;
     void (*mark_byte)(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept;
 };

@@ -39,12 +39,12 @@ void OutputStream::append(const char* text, Size size) noexcept {
     }
 }
 
-Size OutputStream::put_text_before(const char* from, Size size, char delimiter) noexcept {
+Size OutputStream::put_text_before(const char* from, Size size, char delimiter, bool pairs) noexcept {
     Size taken = 0;
     for (;;) {
         if (capacity_ - length_ < COPY_RESERVE) flush();
         const Copied done = copy_text_until(from + taken, static_cast<Size>(size - taken), delimiter,
-                                            buffer_.data() + length_, static_cast<Size>(capacity_ - length_));
+                                            buffer_.data() + length_, static_cast<Size>(capacity_ - length_), pairs);
         taken = static_cast<Size>(taken + done.taken);
         length_ = static_cast<Size>(length_ + done.filled);
         if (taken == size || from[taken] == delimiter) break;
@@ -71,6 +71,7 @@ void InputStream::open(OutputStream* tie) noexcept {
     started_ = false;
     ended_ = false;
     held_cr_ = false;
+    pairs_ = false;
     error_ = NO_ERROR_CODE;
     pos_ = 0;
     end_ = 0;
@@ -92,7 +93,7 @@ bool InputStream::refill() noexcept {
             ended_ = true;
             break;
         }
-        const Size held = held_cr_ ? 1 : 0;
+        const Size held = CR_LF_IN_PLACE && held_cr_ ? 1 : 0;
         if (held != 0) buffer_[0] = '\r';
         const system::Transfer got = system::read(buffer_.data() + held, static_cast<Size>(BUFFER_SIZE - held));
         if (got.interrupted) continue;
@@ -114,6 +115,7 @@ bool InputStream::refill() noexcept {
         if (DOS_TEXT_MODE) {
             const DosInput text = translate_dos_input(buffer_.data(), end_);
             end_ = text.length;
+            pairs_ = text.pairs;
             if (text.ctrl_z) {
                 // What is left of this buffer is served; nothing more is
                 // read. A file is left just past the Ctrl-Z, for whatever

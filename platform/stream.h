@@ -52,7 +52,8 @@ public:
     // Writes the bytes of from[0, size) before the first `delimiter`, as
     // put_text would, and returns how many there were. `from` lies in the
     // input buffer.
-    [[nodiscard]] Size put_text_before(const char* from, Size size, char delimiter) noexcept;
+    // `pairs`: `from` may hold CR LF pairs left in place.
+    [[nodiscard]] Size put_text_before(const char* from, Size size, char delimiter, bool pairs) noexcept;
     // text[0, size), which holds no line feed, then a line feed.
     void put_line(const char* text, Size size) noexcept {
         constexpr Size END = DOS_TEXT_MODE ? 2 : 1;
@@ -223,6 +224,9 @@ public:
         return run;
     }
 
+    // Whether the buffer may hold CR LF pairs left in place.
+    [[nodiscard]] bool pairs() const noexcept { return pairs_; }
+
     // The first failed read's error, or none.
     [[nodiscard]] ErrorCode error() const noexcept { return error_; }
 
@@ -244,6 +248,7 @@ private:
     // whether its line feed follows. It is dropped if none does, or if the
     // input ends.
     bool held_cr_ = false;
+    bool pairs_ = false;
     ErrorCode error_ = NO_ERROR_CODE;
     Size pos_ = 0;
     Size end_ = 0;

@@ -53,6 +53,10 @@ TEST_P(ScanKernel, TranslateDosInputMatchesTheRule) {
         const platform::DosInput got = platform::translate_dos_input(buffer.data(), size);
         EXPECT_EQ(input.find('\x1a') != std::string::npos, got.ctrl_z);
         EXPECT_EQ(got.ctrl_z ? input.find('\x1a') + 1 : size, got.used);
+        // A CR kept must be said; saying so without is only slower.
+        if (want.find('\r') != std::string::npos) {
+            EXPECT_TRUE(got.pairs) << test::hex_dump(input);
+        }
         ASSERT_TRUE(test::same_bytes(want, std::string_view(buffer.data(), got.length))) << test::hex_dump(input);
     }
 }
@@ -99,7 +103,9 @@ TEST_P(ScanKernel, CopyTextUntilMatchesTheRule) {
         // The slack after the room may take a block store; the guard past it
         // must stay as it is.
         std::vector<char> out(room + platform::SCAN_SLACK + 16, '.');
-        const platform::Copied got = platform::copy_text_until(source.data(), input.size(), '/', out.data(), room);
+        const bool pairs = input.find('\r') != std::string::npos;
+        const platform::Copied got =
+            platform::copy_text_until(source.data(), input.size(), '/', out.data(), room, pairs);
         ASSERT_LE(got.filled, room);
         EXPECT_EQ(std::string(16, '.'), std::string(out.end() - 16, out.end()));
         const std::string taken = input.substr(0, got.taken);
