@@ -5,7 +5,8 @@
 // exact output. Built once a job: IDEAL_JOB 1 trims (998 characters of a
 // line at most), 2 cuts 17 columns, 3 strips comments.
 //
-// A buffer is passed over once at each read, 64 bytes a compare: its line
+// Output waits for nothing a read may wait for. A buffer is passed over
+// once at each read, 64 bytes a compare: its line
 // feeds are marked, and it is checked for a Ctrl-Z and for a CR that is not
 // right before a line feed. A buffer of CR LF text has none and stays where
 // it lies: each line drops the CR it ends with, or copies its CR LF as it
@@ -18,6 +19,7 @@
 // simply processed.
 #include <fcntl.h>
 #include <immintrin.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -154,6 +156,10 @@ std::size_t prepare(std::size_t n) {
 // the end of the input is dropped, as every lone CR is.
 std::size_t fill() {
     while (!ended) {
+        // What is done goes on down a pipeline rather than wait with a
+        // read that would wait.
+        pollfd input{0, POLLIN, 0};
+        if (filled > 0 && poll(&input, 1, 0) == 0) flush();
         if (held != 0) in[0] = '\r';
         const ssize_t got = read(0, in + held, BUFFER);
         if (got < 0 && errno == EINTR) continue;

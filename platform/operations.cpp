@@ -80,12 +80,11 @@ LinePiece read_line(std::span<char> line) {
     return gather_line(line);
 }
 
+// A run that reaches the buffer's end comes back as `more`, even when it is
+// the last of the input: the next call says so. Looking ahead here would
+// refill the buffer under the piece's text.
 LinePiece store_line(std::span<char> line) {
-    LinePiece piece = take_run(line.data(), static_cast<Size>(line.size()), static_cast<Size>(~Size{0}));
-    // A run that reaches the buffer's end without a line feed may be the
-    // last of the input: then the input has ended right after it.
-    if (piece.end == PieceEnd::more && !in.fill()) piece.end = PieceEnd::end_of_input;
-    return piece;
+    return take_run(line.data(), static_cast<Size>(line.size()), static_cast<Size>(~Size{0}));
 }
 
 void skip_until(char delimiter) {

@@ -2,6 +2,7 @@
 // write faults, buffering, and the exit status.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -49,6 +50,11 @@ const TranslationCase TRANSLATION[] = {
     {"ctrl_z_ends_input", "ab\ncd\x1a" "ef\ngh\n", "ab\ncd"},
     {"ctrl_z_first_gives_nothing", "\x1a" "abc", ""},
     {"cr_before_ctrl_z_dropped", "a\r\x1a\r", "a"},
+    {"cr_cr_lf_is_one_line_end", "a\r\r\nb\r\r\n", "a\nb\n"},
+    {"lone_cr_before_crlf_line_text", "a\rb\r\nc\rd\n", "ab\ncd\n"},
+    {"cr_at_the_very_end_dropped", "ab\r\ncd\r", "ab\ncd"},
+    {"cr_lf_cr_lf_gives_two_line_ends", "\r\n\r\n", "\n\n"},
+    {"lf_cr_is_a_line_end_and_a_lone_cr", "a\n\rb\n\r", "a\nb\n"},
     {"byte_255_is_a_byte_not_the_end", "\xff\xff" "a\xff", "\xff\xff" "a\xff"},
     {"nul_bytes_pass", std::string("a\0b\0", 4), std::string("a\0b\0", 4)},
     {"other_control_bytes_pass", "\x01\x0b\x0c\x1b\x7f", "\x01\x0b\x0c\x1b\x7f"},
@@ -62,6 +68,85 @@ TEST(InputTranslation, AtEveryReadBoundary) {
             SCOPED_TRACE(std::string(row.name) + ", reads of " +
                          (plan.empty() ? std::string("any size") : std::to_string(plan[0].bytes)));
             EXPECT_BYTES_EQ(expected, drain_input());
+        }
+    }
+}
+
+// Each way the programs read, over the same table: whole lines, pieces of
+// two characters, stored lines, and text copied up to a slash. The line
+// ends the programs see must be those of get_char, and the output of a
+// copy is the text with every line feed written as CR LF.
+std::string drain_read_lines() {
+    std::string got;
+    std::array<char, 3> line;  // two characters and the NUL
+    for (platform::LinePiece piece = platform::read_line(line); !piece.no_line(); piece = platform::read_line(line)) {
+        got.append(piece.text.data(), piece.text.size());
+        if (piece.line_over()) got += '\n';  // the input's end ends a line too
+        if (piece.end == platform::PieceEnd::end_of_input) break;
+    }
+    return got;
+}
+
+std::string drain_stored_lines() {
+    std::string got;
+    std::array<char, 1000> line;
+    bool in_line = false;
+    for (;;) {
+        const platform::LinePiece piece = platform::store_line(line);
+        if (piece.no_line()) return in_line ? got + '\n' : got;
+        in_line = !piece.line_over();
+        EXPECT_TRUE(test::same_bytes(std::string_view(piece.text.data(), piece.text.size()),
+                                     std::string_view(line.data(), piece.text.size())));
+        got.append(piece.text.data(), piece.text.size());
+        if (piece.line_over()) got += '\n';
+        if (piece.end == platform::PieceEnd::end_of_input) return got;
+    }
+}
+
+std::string copied_until_slashes(MemoryStreams& streams) {
+    for (;;) {
+        platform::copy_until('/');
+        const platform::Char c = platform::get_char();
+        if (c == END_OF_INPUT) break;
+        platform::put_char(c);
+    }
+    (void)streams.finish(0);
+    return streams.output();
+}
+
+std::string with_crlf(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n' && platform::DOS_TEXT_MODE) out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+TEST(InputTranslation, EveryReadOperationSeesTheSameText) {
+    for (const TranslationCase& row : TRANSLATION) {
+        const std::string& expected = platform::DOS_TEXT_MODE ? row.text_mode : row.input;
+        // What a line read gives: the text, a line ended at the end.
+        const std::string lines = expected.empty() || expected.back() == '\n' ? expected : expected + '\n';
+        for (const std::vector<IoStep>& plan : READ_PLANS) {
+            SCOPED_TRACE(std::string(row.name) + ", reads of " +
+                         (plan.empty() ? std::string("any size") : std::to_string(plan[0].bytes)));
+            {
+                MemoryStreams streams(row.input, plan);
+                EXPECT_BYTES_EQ(lines, drain_read_lines());
+            }
+            {
+                MemoryStreams streams(row.input, plan);
+                EXPECT_BYTES_EQ(lines, drain_stored_lines());
+            }
+            {
+                // Slashes and a CR LF after the row's text, unless a Ctrl-Z
+                // ends it first.
+                MemoryStreams streams(row.input + "/x\r\n/", plan);
+                const bool cut = platform::DOS_TEXT_MODE && row.input.find('\x1a') != std::string::npos;
+                const std::string more = cut ? "" : platform::DOS_TEXT_MODE ? "/x\n/" : "/x\r\n/";
+                EXPECT_BYTES_EQ(with_crlf(expected + more), copied_until_slashes(streams));
+            }
         }
     }
 }
