@@ -42,8 +42,9 @@ std::uint64_t feeds[WORDS + 2];
 std::size_t held;  // 1 when in[0] is to hold a CR held from the last read
 bool ended;
 
-// Output: flushed once past `block`, BUFFER or what a pipe holds if less;
-// the rest is room for one short line and the slack of whole-block stores.
+// Output: flushed once past `block`, BUFFER or what a pipe holds if less
+// (with room for a line); the rest is room for one short line and the slack
+// of whole-block stores.
 alignas(64) char out[BUFFER + 2048];
 std::size_t filled;
 std::size_t block = BUFFER;
@@ -401,9 +402,12 @@ void run() {
 }  // namespace
 
 int main() {
-    // A write larger than the pipe waits for the reader halfway.
+    // A write larger than the pipe waits for the reader halfway: the output
+    // is flushed while what one more line can add still fits the pipe.
     const int pipe_size = fcntl(1, F_GETPIPE_SZ);
-    if (pipe_size > 0 && static_cast<std::size_t>(pipe_size) < BUFFER) block = static_cast<std::size_t>(pipe_size);
+    if (pipe_size > 4096 && static_cast<std::size_t>(pipe_size) < BUFFER) {
+        block = static_cast<std::size_t>(pipe_size) - 2048;
+    }
     run();
     flush();
     return 0;
