@@ -70,7 +70,6 @@ LinePiece read_line(std::span<char> line) {
         const Size length = in.line_text(run);
         if (length <= room && run < in.buffered()) {
             in.consume(static_cast<Size>(run + 1));
-            if (CR_LF_IN_PLACE && length < run) in.note_crlf_at(text + length);
             return {bytes(text, length), PieceEnd::line_feed};
         }
         if (length > room) {
@@ -110,11 +109,6 @@ void put_char(Char c) { out.put(static_cast<char>(c)); }
 
 void put_text(std::span<const char> text) { out.put_text(text.data(), static_cast<Size>(text.size())); }
 
-// A line read where it lies, with its CR LF after it there, goes out with
-// that CR LF: the same bytes, in one copy.
-void put_line(std::span<const char> text) {
-    const bool crlf_follows = CR_LF_IN_PLACE && text.data() + text.size() == in.crlf_at();
-    out.put_line(text.data(), static_cast<Size>(text.size()), crlf_follows);
-}
+void put_line(std::span<const char> text) { out.put_line(text.data(), static_cast<Size>(text.size())); }
 
 }  // namespace platform

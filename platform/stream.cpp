@@ -72,7 +72,6 @@ void InputStream::open(OutputStream* tie) noexcept {
     ended_ = false;
     held_cr_ = false;
     pairs_ = false;
-    if (CR_LF_IN_PLACE) crlf_at_ = nullptr;
     error_ = NO_ERROR_CODE;
     pos_ = 0;
     end_ = 0;
@@ -82,7 +81,6 @@ void InputStream::open(OutputStream* tie) noexcept {
 bool InputStream::refill() noexcept {
     pos_ = 0;
     end_ = 0;
-    if (CR_LF_IN_PLACE) crlf_at_ = nullptr;
     while (!ended_) {
         // A read that may wait (a slow producer, a person at a terminal)
         // lets no finished output wait with it. From a file, or a pipe that

@@ -55,20 +55,13 @@ public:
     // `pairs`: `from` may hold CR LF pairs left in place.
     [[nodiscard]] Size put_text_before(const char* from, Size size, char delimiter, bool pairs) noexcept;
     // text[0, size), which holds no line feed, then a line feed.
-    // `crlf_follows`: a CR LF lies right after the text, and goes with it
-    // in one copy.
-    void put_line(const char* text, Size size, bool crlf_follows = false) noexcept {
+    void put_line(const char* text, Size size) noexcept {
         constexpr Size END = DOS_TEXT_MODE ? 2 : 1;
         // The fill level is kept in a local: the copy's stores could, for
         // all the compiler knows, change length_, which it would load again.
         const Size at = length_;
         if (!COMPACT && !terminal_ && capacity_ - at >= size + END) {
             char* to = buffer_.data() + at;
-            if (DOS_TEXT_MODE && crlf_follows) {
-                copy_bytes(to, text, static_cast<Size>(size + 2));
-                length_ = static_cast<Size>(at + size + 2);
-                return;
-            }
             copy_bytes(to, text, size);
             if (DOS_TEXT_MODE) to[size++] = '\r';
             to[size] = '\n';
@@ -233,10 +226,6 @@ public:
 
     // Whether the buffer may hold CR LF pairs left in place.
     [[nodiscard]] bool pairs() const noexcept { return pairs_; }
-    // Where the CR LF of the last line read in place lies, if it had one:
-    // the two bytes there are a CR LF until the next refill.
-    [[nodiscard]] const char* crlf_at() const noexcept { return crlf_at_; }
-    void note_crlf_at(const char* at) noexcept { crlf_at_ = at; }
 
     // The first failed read's error, or none.
     [[nodiscard]] ErrorCode error() const noexcept { return error_; }
@@ -260,7 +249,6 @@ private:
     // input ends.
     bool held_cr_ = false;
     bool pairs_ = false;
-    const char* crlf_at_ = nullptr;
     ErrorCode error_ = NO_ERROR_CODE;
     Size pos_ = 0;
     Size end_ = 0;
