@@ -147,10 +147,10 @@ private:
             ++word;
             marks = line_feeds_[word];
             if (marks == 0) return search_far(static_cast<Size>(word + 1));
+            word_ = word;  // stored only when it moves on
         }
         const auto feed = static_cast<Size>(word * 64 + static_cast<Size>(std::countr_zero(marks)));
         feeds_ = marks & (marks - 1);
-        word_ = word;
         feeds_at_ = static_cast<Size>(feed + 1);
         return feed;
     }
