@@ -300,9 +300,27 @@ __attribute__((target("avx2"))) DosInput translate_dos_input_avx2(char* data, Si
     const auto move_down = [&](Size from, Size to, Size count) __attribute__((target("avx2"))) {
         for (Size k = 0; k < count; k += 32) store(to + k, load(from + k));
     };
-    Size kept = 0;
+    // A byte is a CR or a Ctrl-Z when the table, looked up by its low four
+    // bits, gives the byte back: one shuffle and one compare for both. The
+    // table holds CR at 0xD, Ctrl-Z at 0xA, and 0xFF elsewhere (which no
+    // byte matches: those with the high bit set look up 0).
+    const __m256i table = _mm256_setr_epi8(
+        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, CTRL_Z, -1, -1, CARRIAGE_RETURN, -1, -1,
+        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, CTRL_Z, -1, -1, CARRIAGE_RETURN, -1, -1);
+    const auto special = [&](Size at) __attribute__((target("avx2"))) {
+        const __m256i part = load(at);
+        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, part), part);
+    };
     Size i = 0;
     bool pairs = false;
+    // Until a buffer shows a CR or a Ctrl-Z, it is tested for none at all,
+    // which costs half as much as the test for a lone CR.
+    for (; i + 128 < size; i += 128) {
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(special(i), special(i + 32)),
+                                            _mm256_or_si256(special(i + 64), special(i + 96)));
+        if (_mm256_testz_si256(any, any) == 0) break;
+    }
+    Size kept = i;
     for (; i + 64 < size; i += 64) {
         // Two blocks a test while there is nothing to drop.
         if (i + 128 < size) {
