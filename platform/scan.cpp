@@ -248,10 +248,10 @@ DosInput translate_dos_input_sse2(char* data, Size size) noexcept {
     const __m128i cr = _mm_set1_epi8(CARRIAGE_RETURN);
     const __m128i feed = _mm_set1_epi8(LINE_FEED);
     const __m128i ctrl_z = _mm_set1_epi8(CTRL_Z);
-    // Where the bytes of a 16-byte part must be dropped or end the text.
     // Every CR met, for `pairs` (those dropped too: it may say so falsely,
     // which costs the copies only a look).
     __m128i seen = _mm_setzero_si128();
+    // Where the bytes of a 16-byte part must be dropped or end the text.
     const auto to_drop = [&](Size at) {
         const __m128i part = load16(data + at);
         __m128i crs = _mm_cmpeq_epi8(part, cr);

@@ -83,8 +83,8 @@ inline void copy_ends(char* to, const char* from, Size size) noexcept {
         __builtin_memcpy(to, from, width);
         __builtin_memcpy(to + size - width, from + size - width, width);
     } else {
-        // All loads first: the spans do not overlap, and no store can then
-        // be taken for a copy of one block.
+        // Every load before the first store (the spans do not overlap), so
+        // that the compiler finds no block copy to make `rep movs` of.
         const auto load = [](const char* at) { return *reinterpret_cast<const Block16*>(at); };
         const auto store = [](char* at, Block16 block) { *reinterpret_cast<Block16*>(at) = block; };
         const char* end = from + size - width;

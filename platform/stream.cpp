@@ -98,7 +98,8 @@ bool InputStream::refill() noexcept {
         const system::Transfer got = system::read(buffer_.data() + held, static_cast<Size>(BUFFER_SIZE - held));
         if (got.interrupted) continue;
         held_cr_ = false;
-        // A CR held to the input's end is dropped: it stays in the last byte.
+        // At the input's end a held CR is dropped: alone in the buffer, it is
+        // held once more, and nothing follows it.
         ended_ = failed(got.error) || got.count == 0;
         Size count = static_cast<Size>(held + got.count);
         if (!started_ && count > 0) {
