@@ -69,8 +69,9 @@ void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) no
 [[nodiscard]] Copied expand_line_feeds(const char* text, Size size, char* out, Size room) noexcept;
 
 namespace detail {
-// 16 bytes moved as one value, at any alignment.
-using Block16 = char __attribute__((vector_size(16), aligned(1), may_alias));
+// 16 bytes moved as one value; loaded and stored with memcpy, at any
+// alignment.
+using Block16 = char __attribute__((vector_size(16)));
 
 // Two copies of `width` bytes, one from each end, cover any size from
 // `width` to twice that; their overlap in the middle is written twice.
@@ -85,8 +86,12 @@ inline void copy_ends(char* to, const char* from, Size size) noexcept {
     } else {
         // Every load before the first store (the spans do not overlap), so
         // that the compiler finds no block copy to make `rep movs` of.
-        const auto load = [](const char* at) { return *reinterpret_cast<const Block16*>(at); };
-        const auto store = [](char* at, Block16 block) { *reinterpret_cast<Block16*>(at) = block; };
+        const auto load = [](const char* at) {
+            Block16 block;
+            __builtin_memcpy(&block, at, 16);
+            return block;
+        };
+        const auto store = [](char* at, Block16 block) { __builtin_memcpy(at, &block, 16); };
         const char* end = from + size - width;
         const Block16 a = load(from), b = load(from + 16), c = load(end), d = load(end + 16);
         if constexpr (width == 64) {
