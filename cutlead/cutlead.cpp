@@ -14,7 +14,7 @@ std::int16_t main_routine() {
     // characters of the current line that earlier pieces held.
     std::size_t column = 0;
     for (;;) {
-        const platform::LinePiece got = platform::read_line(line);
+        const platform::LinePiece got = platform::read_piece(line);
         if (got.no_line()) return 0;
 
         // Shorter lines leave nothing to write but the line feed.

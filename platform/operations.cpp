@@ -19,15 +19,14 @@ OutputStream& out = standard_output;
     if (!in.fill()) return {{}, PieceEnd::end_of_input};
     const char* text = in.at();
     const Size run = in.line_run();
-    const Size line = in.line_text(run);
-    const Size length = line < most ? line : most;
+    const Size length = run < most ? run : most;
     copy_bytes(to, text, length < room ? length : room);
-    const bool delimited = length == line && run < in.buffered();
+    const bool delimited = length == run && run < in.buffered();
     in.consume(delimited ? static_cast<Size>(run + 1) : length);
     return {bytes(text, length), delimited ? PieceEnd::line_feed : PieceEnd::more};
 }
 
-// What read_line cannot leave where it lies, a line that crosses a
+// What read_piece cannot leave where it lies, a line that crosses a
 // refill, gathered into `line`.
 [[nodiscard]] LinePiece gather_line(std::span<char> line) noexcept {
     const auto room = static_cast<Size>(line.size() - 1);
@@ -62,14 +61,13 @@ Char get_char() { return in.get(); }
 
 // A line that lies whole in the input buffer, or a piece of a longer one
 // with more after it there, is read where it lies, with no copy.
-LinePiece read_line(std::span<char> line) {
+LinePiece read_piece(std::span<char> line) {
     const auto room = static_cast<Size>(line.size() - 1);
     if (in.fill()) {
         const char* text = in.at();
-        const Size run = in.line_run();
-        const Size length = in.line_text(run);
-        if (length <= room && run < in.buffered()) {
-            in.consume(static_cast<Size>(run + 1));
+        const Size length = in.line_run();
+        if (length <= room && length < in.buffered()) {
+            in.consume(static_cast<Size>(length + 1));
             return {bytes(text, length), PieceEnd::line_feed};
         }
         if (length > room) {
@@ -83,7 +81,7 @@ LinePiece read_line(std::span<char> line) {
 // A run that reaches the buffer's end comes back as `more`, even when it is
 // the last of the input: the next call says so. Looking ahead here would
 // refill the buffer under the piece's text.
-LinePiece store_line(std::span<char> line) {
+LinePiece take_line_run(std::span<char> line) {
     return take_run(line.data(), static_cast<Size>(line.size()), static_cast<Size>(~Size{0}));
 }
 
@@ -99,7 +97,7 @@ void skip_until(char delimiter) {
 void copy_until(char delimiter) {
     while (in.fill()) {
         const Size size = in.buffered();
-        const Size taken = out.put_text_before(in.at(), size, delimiter, in.pairs());
+        const Size taken = out.put_text_before(in.at(), size, delimiter);
         in.consume(taken);
         if (taken < size) return;  // the delimiter is next
     }

@@ -39,16 +39,19 @@ struct LinePiece {
 // The next input character, or END_OF_INPUT.
 [[nodiscard]] Char get_char();
 
-// The next piece of the current line, of at most line.size() - 1
-// characters: left where it lies in the input when it can be, and
-// otherwise copied into `line` and NUL-terminated there. A line longer than
-// that comes in several pieces.
-[[nodiscard]] LinePiece read_line(std::span<char> line);
+// Two ways to take the current line, which differ in what they bound:
+//
+// read_piece bounds the piece: at most line.size() - 1 characters, left
+// where they lie in the input when they can be, and otherwise copied into
+// `line` and NUL-terminated there. A longer line comes in several pieces,
+// and every piece is whole text.
+[[nodiscard]] LinePiece read_piece(std::span<char> line);
 
-// The current line up to its line feed, or as much of it as the input
-// holds at hand; as many of its first bytes as fit are stored in `line`.
-// The piece is everything taken, stored or not.
-[[nodiscard]] LinePiece store_line(std::span<char> line);
+// take_line_run bounds only what it stores: it takes the line up to its
+// line feed, or as much of it as the input holds at hand, however long,
+// and stores as many of its first bytes as fit in `line`, with no NUL. The
+// piece is everything taken, stored or not.
+[[nodiscard]] LinePiece take_line_run(std::span<char> line);
 
 // Passes over input up to, not including, the next `delimiter`.
 void skip_until(char delimiter);

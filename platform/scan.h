@@ -3,60 +3,31 @@
 // a time. Everything that makes the filters fast lives here, so that the
 // filters themselves read like their one-character-at-a-time descriptions.
 // What depends on the instruction set goes through the forms of
-// scan_kernels.h, the best one this CPU runs; the rest is plain C++ that
-// every CPU runs alike.
+// scan_kernels.h (scan/*.cpp), the best one this CPU runs; the rest is
+// plain C++ that every CPU runs alike.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/config.h"
+#include "platform/scan_types.h"
 
 namespace platform {
-
-// Bytes that a stream buffer keeps after its data, readable and writable,
-// for the whole-block loads and stores of the block loops.
-inline constexpr Size SCAN_SLACK = COMPACT ? 0 : 128;
 
 // Index of the first `byte` in bytes[0, size), or `size` when none is.
 [[nodiscard]] Size find_byte(const char* bytes, Size size, char byte) noexcept;
 
-// How far a copy got: bytes taken from its source, bytes filled in its
-// destination.
-struct Copied {
-    Size taken;
-    Size filled;
-};
-
-// In DOS text mode the hosted builds leave each CR that comes right before
-// a line feed where it lies, and close a buffer up only for a lone CR:
-// real DOS text has none, and its CR LF pairs can stay in place. Such a CR
-// is no character of the text, only part of its line's end. The compact
-// build drops every CR at the read, as the DOS C runtimes did.
-inline constexpr bool CR_LF_IN_PLACE = DOS_TEXT_MODE && !COMPACT;
-
 // Copies from[0, size) to `to` up to, not including, the first
-// `delimiter`, with every line feed written as CR LF in DOS text mode (a
-// CR LF left in place is copied as it stands), and fills no more than
-// `room` bytes of `to`. Stops early, too, when fewer than COPY_RESERVE bytes
-// of room are left; never between a CR and its line feed. `from` does not
-// start at a line feed whose CR was left before it, and `delimiter` is no
-// line end. `pairs` says whether `from` may hold a CR at all; without, the
-// copy need not look for one. Both sides lie in stream buffers, with
-// SCAN_SLACK bytes after them.
-inline constexpr Size COPY_RESERVE = 3;
-[[nodiscard]] Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room,
-                                     bool pairs) noexcept;
+// `delimiter`, with every line feed written as CR LF in DOS text mode, and
+// fills no more than `room` bytes of `to`. Stops early, too, when fewer
+// than COPY_RESERVE bytes of room are left. `delimiter` is no line feed.
+// Both sides lie in stream buffers, with SCAN_SLACK bytes after them.
+[[nodiscard]] Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept;
 
-struct DosInput {
-    Size length;  // bytes kept at the front
-    Size used;    // bytes of the span taken: all, or up to and with the Ctrl-Z
-    bool ctrl_z;  // a Ctrl-Z was met: the input ends after those bytes
-    bool pairs;   // a CR was kept (CR_LF_IN_PLACE)
-};
 // Applies DOS text-mode input to bytes[0, size) in place: the first Ctrl-Z
 // ends the text (it and everything after it are cut), and every carriage
-// return is dropped, but for one right before a line feed or in the last
-// byte (which the next read decides) under CR_LF_IN_PLACE.
+// return is dropped. This is the one place that knows a CR: what the
+// streams hold after it is text with line feeds alone.
 [[nodiscard]] DosInput translate_dos_input(char* bytes, Size size) noexcept;
 
 // Sets bit i % 64 of marks[i / 64] when bytes[i] is `byte`, and clears it

@@ -1,15 +1,27 @@
 // Internal to the scanning module and its tests: every operation of
 // scan.h that depends on the instruction set, in one form per instruction
-// set, behind one table. The streams call the chosen form through scan.h;
-// the tests hand every form the CPU can run to the same checks, the
-// bytewise reference included, so that no form goes untested on any
-// machine.
+// set (scan/*.cpp), behind one table. The streams call the chosen form
+// through scan.h; the tests hand every form the CPU can run to the same
+// checks, the bytewise reference included, so that no form goes untested
+// on any machine.
+//
+// The forms:
+//   scan/bytewise.cpp  the reference, one byte at a time, on every CPU
+//   scan/memchr.cpp    the reference with the C library's memchr
+//   scan/blocks.h      the block algorithm, 64 bytes a step, over a vector
+//                      type; scan/sse2.cpp and scan/avx2.cpp give it theirs
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-#include "platform/scan.h"
+#include "platform/scan_types.h"
+
+#if defined(__x86_64__) && !PLATFORM_DOS
+#define PLATFORM_SCAN_X86 1
+#else
+#define PLATFORM_SCAN_X86 0
+#endif
 
 namespace platform::scan_kernels {
 
@@ -19,14 +31,39 @@ struct Kernel {
     // Whether this CPU can run the form.
     bool (*usable)() noexcept;
     Size (*find_byte)(const char* bytes, Size size, char byte) noexcept;
-    Copied (*copy_text_until)(const char* from, Size size, char delimiter, char* to, Size room, bool pairs) noexcept;
+    Copied (*copy_text_until)(const char* from, Size size, char delimiter, char* to, Size room) noexcept;
     DosInput (*translate_dos_input)(char* bytes, Size size) noexcept;
     void (*mark_byte)(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept;
 };
 
+// The reference, which the other forms also use for the bytes their blocks
+// leave at a span's end.
+namespace bytewise {
+[[nodiscard]] Size find_byte(const char* bytes, Size size, char byte) noexcept;
+[[nodiscard]] Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept;
+[[nodiscard]] DosInput translate_dos_input(char* bytes, Size size) noexcept;
+void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept;
+// The translation of bytes[from, size), the first `kept` bytes of text
+// already in place.
+[[nodiscard]] DosInput translate_from(char* bytes, Size from, Size size, Size kept) noexcept;
+// The marks of the words from `word` on.
+void mark_words(const char* bytes, Size size, char byte, std::uint64_t* marks, Size word) noexcept;
+}  // namespace bytewise
+extern const Kernel BYTEWISE;
+
+#if !PLATFORM_DOS
+[[nodiscard]] Size memchr_find_byte(const char* bytes, Size size, char byte) noexcept;
+extern const Kernel MEMCHR;
+#endif
+
+#if PLATFORM_SCAN_X86
+extern const Kernel SSE2;
+extern const Kernel AVX2;
+#endif
+
 // Every form built for this CPU family, the one-byte-at-a-time reference
-// first.
-[[nodiscard]] std::span<const Kernel> all() noexcept;
+// first and the best last.
+[[nodiscard]] std::span<const Kernel* const> all() noexcept;
 
 // The form the streams use: the best usable one, chosen at start-up.
 [[nodiscard]] const Kernel& active() noexcept;

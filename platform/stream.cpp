@@ -39,12 +39,12 @@ void OutputStream::append(const char* text, Size size) noexcept {
     }
 }
 
-Size OutputStream::put_text_before(const char* from, Size size, char delimiter, bool pairs) noexcept {
+Size OutputStream::put_text_before(const char* from, Size size, char delimiter) noexcept {
     Size taken = 0;
     for (;;) {
         if (capacity_ - length_ < COPY_RESERVE) flush();
         const Copied done = copy_text_until(from + taken, static_cast<Size>(size - taken), delimiter,
-                                            buffer_.data() + length_, static_cast<Size>(capacity_ - length_), pairs);
+                                            buffer_.data() + length_, static_cast<Size>(capacity_ - length_));
         taken = static_cast<Size>(taken + done.taken);
         length_ = static_cast<Size>(length_ + done.filled);
         if (taken == size || from[taken] == delimiter) break;
@@ -70,8 +70,6 @@ void InputStream::open(OutputStream* tie) noexcept {
     tie_ = tie;
     started_ = false;
     ended_ = false;
-    held_cr_ = false;
-    pairs_ = false;
     error_ = NO_ERROR_CODE;
     pos_ = 0;
     end_ = 0;
@@ -93,15 +91,10 @@ bool InputStream::refill() noexcept {
             ended_ = true;
             break;
         }
-        const Size held = CR_LF_IN_PLACE && held_cr_ ? 1 : 0;
-        if (held != 0) buffer_[0] = '\r';
-        const system::Transfer got = system::read(buffer_.data() + held, static_cast<Size>(BUFFER_SIZE - held));
+        const system::Transfer got = system::read(buffer_.data(), BUFFER_SIZE);
         if (got.interrupted) continue;
-        held_cr_ = false;
-        // At the input's end a held CR is dropped: alone in the buffer, it is
-        // held once more, and nothing follows it.
         ended_ = failed(got.error) || got.count == 0;
-        Size count = static_cast<Size>(held + got.count);
+        Size count = got.count;
         if (!started_ && count > 0) {
             started_ = true;
             // Read as bytes, UTF-16 text would come out garbled, with none of
@@ -116,16 +109,12 @@ bool InputStream::refill() noexcept {
         if (DOS_TEXT_MODE) {
             const DosInput text = translate_dos_input(buffer_.data(), end_);
             end_ = text.length;
-            pairs_ = text.pairs;
             if (text.ctrl_z) {
                 // What is left of this buffer is served; nothing more is
                 // read. A file is left just past the Ctrl-Z, for whatever
                 // reads it next.
                 ended_ = true;
                 if (text.used < count) system::unread(static_cast<Size>(count - text.used));
-            } else if (CR_LF_IN_PLACE && end_ > 0 && buffer_[end_ - 1] == '\r') {
-                --end_;
-                held_cr_ = true;
             }
         }
         if (end_ > 0) {
@@ -165,9 +154,6 @@ Char InputStream::get_after_refill() noexcept {
 
 Char InputStream::peek() noexcept {
     if (!fill()) return END_OF_INPUT;
-    // A CR left in place is no character: it is passed, and its line feed
-    // is the next one.
-    if (CR_LF_IN_PLACE && buffer_[pos_] == '\r') ++pos_;
     return static_cast<unsigned char>(buffer_[pos_]);
 }
 

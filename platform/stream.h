@@ -52,8 +52,7 @@ public:
     // Writes the bytes of from[0, size) before the first `delimiter`, as
     // put_text would, and returns how many there were. `from` lies in the
     // input buffer.
-    // `pairs`: `from` may hold CR LF pairs left in place.
-    [[nodiscard]] Size put_text_before(const char* from, Size size, char delimiter, bool pairs) noexcept;
+    [[nodiscard]] Size put_text_before(const char* from, Size size, char delimiter) noexcept;
     // text[0, size), which holds no line feed, then a line feed.
     void put_line(const char* text, Size size) noexcept {
         constexpr Size END = DOS_TEXT_MODE ? 2 : 1;
@@ -196,12 +195,7 @@ public:
     void open(OutputStream* tie) noexcept;
 
     [[nodiscard]] Char get() noexcept {
-        if (pos_ < end_) {
-            char c = buffer_[pos_++];
-            // A CR left in place: its line feed is next, in the buffer.
-            if (CR_LF_IN_PLACE && c == '\r') c = buffer_[pos_++];
-            return static_cast<unsigned char>(c);
-        }
+        if (pos_ < end_) return static_cast<unsigned char>(buffer_[pos_++]);
         return get_after_refill();
     }
     [[nodiscard]] Char peek() noexcept;
@@ -217,15 +211,6 @@ public:
     // Bytes from the read position, which is before the end of the buffer,
     // to the next line feed, or to the end of the buffer.
     [[nodiscard]] Size line_run() noexcept { return static_cast<Size>(feeds_.next(buffer_.data(), pos_) - pos_); }
-    // The text of a run that line_run gave: all of it but the CR of a CR LF
-    // left in place.
-    [[nodiscard]] Size line_text(Size run) const noexcept {
-        if (CR_LF_IN_PLACE && run > 0 && buffer_[pos_ + run - 1] == '\r') return static_cast<Size>(run - 1);
-        return run;
-    }
-
-    // Whether the buffer may hold CR LF pairs left in place.
-    [[nodiscard]] bool pairs() const noexcept { return pairs_; }
 
     // The first failed read's error, or none.
     [[nodiscard]] ErrorCode error() const noexcept { return error_; }
@@ -244,17 +229,11 @@ private:
     OutputStream* tie_ = nullptr;
     bool started_ = false;
     bool ended_ = false;
-    // A CR in the last byte of a read, held for the next, which tells
-    // whether its line feed follows. It is dropped if none does, or if the
-    // input ends.
-    bool held_cr_ = false;
-    bool pairs_ = false;
     ErrorCode error_ = NO_ERROR_CODE;
     Size pos_ = 0;
     Size end_ = 0;
-    // Read into the first BUFFER_SIZE bytes, after a held CR; the slack
-    // after them is only ever loaded, by the block loops of the scanning
-    // module.
+    // Read into the first BUFFER_SIZE bytes; the slack after them is only
+    // ever loaded, by the block loops of the scanning module.
     alignas(64) std::array<char, BUFFER_SIZE + SCAN_SLACK> buffer_;
     std::conditional_t<COMPACT, LineFeedSearch, LineFeedMarks> feeds_;
 };

@@ -76,10 +76,10 @@ TEST(InputTranslation, AtEveryReadBoundary) {
 // two characters, stored lines, and text copied up to a slash. The line
 // ends the programs see must be those of get_char, and the output of a
 // copy is the text with every line feed written as CR LF.
-std::string drain_read_lines() {
+std::string drain_read_pieces() {
     std::string got;
     std::array<char, 3> line;  // two characters and the NUL
-    for (platform::LinePiece piece = platform::read_line(line); !piece.no_line(); piece = platform::read_line(line)) {
+    for (platform::LinePiece piece = platform::read_piece(line); !piece.no_line(); piece = platform::read_piece(line)) {
         got.append(piece.text.data(), piece.text.size());
         if (piece.line_over()) got += '\n';  // the input's end ends a line too
         if (piece.end == platform::PieceEnd::end_of_input) break;
@@ -92,7 +92,7 @@ std::string drain_stored_lines() {
     std::array<char, 1000> line;
     bool in_line = false;
     for (;;) {
-        const platform::LinePiece piece = platform::store_line(line);
+        const platform::LinePiece piece = platform::take_line_run(line);
         if (piece.no_line()) return in_line ? got + '\n' : got;
         in_line = !piece.line_over();
         EXPECT_TRUE(test::same_bytes(std::string_view(piece.text.data(), piece.text.size()),
@@ -133,7 +133,7 @@ TEST(InputTranslation, EveryReadOperationSeesTheSameText) {
                          (plan.empty() ? std::string("any size") : std::to_string(plan[0].bytes)));
             {
                 MemoryStreams streams(row.input, plan);
-                EXPECT_BYTES_EQ(lines, drain_read_lines());
+                EXPECT_BYTES_EQ(lines, drain_read_pieces());
             }
             {
                 MemoryStreams streams(row.input, plan);
@@ -175,8 +175,8 @@ TEST(EndOfInput, StaysEndedAndNothingMoreIsRead) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(END_OF_INPUT, platform::get_char());
     EXPECT_EQ(END_OF_INPUT, platform::standard_input.peek());
     std::array<char, 8> line;
-    EXPECT_TRUE(platform::store_line(line).no_line());
-    EXPECT_TRUE(platform::read_line(line).no_line());
+    EXPECT_TRUE(platform::take_line_run(line).no_line());
+    EXPECT_TRUE(platform::read_piece(line).no_line());
     EXPECT_EQ(calls, streams.read_calls());
 }
 
@@ -290,7 +290,7 @@ TEST(Buffering, TerminalGetsEachLineAndEverythingBeforeARead) {
     EXPECT_EQ(1u, test::fake.read_calls);
 }
 
-// read_line is the line input cutlead uses; its long-line pieces and the
+// read_piece is the line input cutlead uses; its long-line pieces and the
 // exact fill are where an fgets-like routine goes wrong. Whole reads give
 // lines that lie in the buffer, read where they lie; 3-byte reads give
 // lines that cross refills, gathered in `line`.
@@ -314,7 +314,7 @@ TEST(ReadLine, PiecesAndEnds) {
             {false, "", false},
         };
         for (const Expected& want : expected) {
-            const platform::LinePiece got = platform::read_line(line);
+            const platform::LinePiece got = platform::read_piece(line);
             EXPECT_EQ(want.yielded, !got.no_line());
             if (!want.yielded) continue;
             EXPECT_EQ(want.text, std::string(got.text.data(), got.text.size()));
@@ -338,7 +338,7 @@ TEST(LineReads, FollowOtherReadsInBetween) {
     MemoryStreams streams(input, {});
     std::array<char, 256> to;
     struct Step {
-        char kind;  // 's' store_line, 'r' read_line of pieces of bytes.size(), 'g' get_char
+        char kind;  // 's' take_line_run, 'r' read_piece of pieces of bytes.size(), 'g' get_char
         std::string bytes;
         bool line_feed;
     };
@@ -355,8 +355,8 @@ TEST(LineReads, FollowOtherReadsInBetween) {
             EXPECT_EQ(static_cast<unsigned char>(step.bytes[0]), platform::get_char());
             continue;
         }
-        const platform::LinePiece got = step.kind == 's' ? platform::store_line(to)
-                                                         : platform::read_line(std::span(to).first(step.bytes.size() + 1));
+        const platform::LinePiece got = step.kind == 's' ? platform::take_line_run(to)
+                                                         : platform::read_piece(std::span(to).first(step.bytes.size() + 1));
         EXPECT_EQ(step.bytes, std::string(got.text.data(), got.text.size()));
         EXPECT_EQ(step.line_feed, got.end == platform::PieceEnd::line_feed);
         if (step.kind == 's') {
@@ -368,11 +368,11 @@ TEST(LineReads, FollowOtherReadsInBetween) {
 TEST(ReadLine, ReadErrorEndsTheLineAsTheEndOfInputWould) {
     std::array<char, 100> line;
     MemoryStreams streams("whole\npart", {{8}, fail_with(EIO)});
-    EXPECT_FALSE(platform::read_line(line).no_line());
-    const platform::LinePiece part = platform::read_line(line);
+    EXPECT_FALSE(platform::read_piece(line).no_line());
+    const platform::LinePiece part = platform::read_piece(line);
     EXPECT_EQ(platform::PieceEnd::end_of_input, part.end);
     EXPECT_EQ("pa", std::string_view(part.text.data(), part.text.size()));
-    EXPECT_TRUE(platform::read_line(line).no_line());
+    EXPECT_TRUE(platform::read_piece(line).no_line());
     EXPECT_EQ(1, streams.finish(0));
 }
 

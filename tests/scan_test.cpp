@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,28 +37,49 @@ std::vector<char> padded(const std::string& bytes) {
 
 using ScanKernel = test::EveryKernel;
 
+// What DOS text-mode input keeps of `input`: every byte before the first
+// Ctrl-Z but the CRs.
+std::string dos_text(const std::string& input) {
+    std::string want;
+    for (std::size_t i = 0; i < std::min(input.find('\x1a'), input.size()); ++i)
+        if (input[i] != '\r') want += input[i];
+    return want;
+}
+
+void expect_translated(const std::string& input) {
+    std::vector<char> buffer = padded(input);
+    const platform::DosInput got = platform::translate_dos_input(buffer.data(), input.size());
+    EXPECT_EQ(input.find('\x1a') != std::string::npos, got.ctrl_z) << test::hex_dump(input);
+    EXPECT_EQ(got.ctrl_z ? input.find('\x1a') + 1 : input.size(), got.used) << test::hex_dump(input);
+    ASSERT_TRUE(test::same_bytes(dos_text(input), std::string_view(buffer.data(), got.length)))
+        << test::hex_dump(input);
+}
+
 TEST_P(ScanKernel, TranslateDosInputMatchesTheRule) {
     std::uint64_t state = 7;
     for (int round = 0; round < 3000; ++round) {
         const std::size_t size = next(state) % 700;
         const unsigned density = round % 3 == 0 ? 300 : round % 3 == 1 ? 20 : 2;
-        const std::string input = random_bytes(state, size, round % 50 == 0 ? "\r\x1a" : "\r\r\r\r\r\r\r\x1a\n", density);
-        // A CR right before a line feed, or in the last byte, stays where
-        // CR LF pairs are left in place; every other CR goes.
-        std::string want;
-        for (std::size_t i = 0; i < std::min(input.find('\x1a'), size); ++i) {
-            const bool pair = i + 1 == size || input[i + 1] == '\n';
-            if (input[i] != '\r' || (platform::CR_LF_IN_PLACE && pair)) want += input[i];
+        expect_translated(random_bytes(state, size, round % 50 == 0 ? "\r\x1a" : "\r\r\r\r\r\r\r\x1a\n", density));
+    }
+}
+
+// The seams of the block loops: a CR LF, a run of CRs or a Ctrl-Z at each
+// offset around the 16-, 32- and 64-byte steps and the span's end.
+TEST_P(ScanKernel, TranslateDosInputAtEverySeam) {
+    using namespace std::string_view_literals;
+    for (const std::string_view special : {"\r\n"sv, "\r"sv, "\r\r\r"sv, "\x1a"sv, "\r\x1a"sv, "\r\0"sv}) {
+        for (const std::size_t size : {63u, 64u, 65u, 127u, 128u, 129u, 200u}) {
+            for (std::size_t at = 0; at + special.size() <= size; ++at) {
+                std::string input(size, 'x');
+                input.replace(at, special.size(), special);
+                // A CR LF in every line as well, as DOS text has.
+                std::string crlf = input;
+                for (std::size_t k = 30; k + 1 < size; k += 41) crlf.replace(k, 2, "\r\n");
+                expect_translated(input);
+                expect_translated(crlf);
+            }
         }
-        std::vector<char> buffer = padded(input);
-        const platform::DosInput got = platform::translate_dos_input(buffer.data(), size);
-        EXPECT_EQ(input.find('\x1a') != std::string::npos, got.ctrl_z);
-        EXPECT_EQ(got.ctrl_z ? input.find('\x1a') + 1 : size, got.used);
-        // A CR kept must be said; saying so without is only slower.
-        if (want.find('\r') != std::string::npos) {
-            EXPECT_TRUE(got.pairs) << test::hex_dump(input);
-        }
-        ASSERT_TRUE(test::same_bytes(want, std::string_view(buffer.data(), got.length))) << test::hex_dump(input);
     }
 }
 
@@ -89,38 +111,47 @@ TEST_P(ScanKernel, FindByteMatchesTheRule) {
     }
 }
 
+void expect_copied(const std::string& input, std::size_t room) {
+    const std::vector<char> source = padded(input);
+    // The slack after the room may take a block store; the guard past it
+    // must stay as it is.
+    std::vector<char> out(room + platform::SCAN_SLACK + 16, '.');
+    const platform::Copied got = platform::copy_text_until(source.data(), input.size(), '/', out.data(), room);
+    ASSERT_LE(got.filled, room);
+    EXPECT_EQ(std::string(16, '.'), std::string(out.end() - 16, out.end()));
+    const std::string taken = input.substr(0, got.taken);
+    EXPECT_EQ(std::string::npos, taken.find('/'));
+    // It stops at the slash, at the end, or when the room runs short; and
+    // it always moves while it has a unit's room.
+    const bool short_of_room = room - got.filled < platform::COPY_RESERVE ||
+                               (input[got.taken] == '\n' && platform::DOS_TEXT_MODE && room - got.filled < 2);
+    EXPECT_TRUE(got.taken == input.size() || input[got.taken] == '/' || short_of_room) << test::hex_dump(input);
+    std::string want;
+    for (const char c : taken) {
+        if (c == '\n' && platform::DOS_TEXT_MODE) want += '\r';
+        want += c;
+    }
+    ASSERT_TRUE(test::same_bytes(want, std::string_view(out.data(), got.filled))) << test::hex_dump(input);
+}
+
 TEST_P(ScanKernel, CopyTextUntilMatchesTheRule) {
     std::uint64_t state = 13;
     for (int round = 0; round < 3000; ++round) {
-        std::string input = random_bytes(state, next(state) % 400, "/\n\n\n\r", round % 2 == 0 ? 30 : 3);
-        // What the input stream holds: each CR left in place is right
-        // before its line feed, and none is left but there.
-        for (std::size_t i = 0; i < input.size(); ++i)
-            if (input[i] == '\r' && (!platform::CR_LF_IN_PLACE || i + 1 == input.size())) input[i] = 'r';
-            else if (input[i] == '\r') input[i + 1] = '\n';
-        const std::size_t room = 3 + next(state) % 400;
-        const std::vector<char> source = padded(input);
-        // The slack after the room may take a block store; the guard past it
-        // must stay as it is.
-        std::vector<char> out(room + platform::SCAN_SLACK + 16, '.');
-        const bool pairs = input.find('\r') != std::string::npos;
-        const platform::Copied got =
-            platform::copy_text_until(source.data(), input.size(), '/', out.data(), room, pairs);
-        ASSERT_LE(got.filled, room);
-        EXPECT_EQ(std::string(16, '.'), std::string(out.end() - 16, out.end()));
-        const std::string taken = input.substr(0, got.taken);
-        EXPECT_EQ(std::string::npos, taken.find('/'));
-        // It stops at the slash, at the end, or when the room runs short.
-        EXPECT_TRUE(got.taken == input.size() || input[got.taken] == '/' || room - got.filled < platform::COPY_RESERVE);
-        // Never between a CR and its line feed.
-        EXPECT_TRUE(taken.empty() || taken.back() != '\r') << test::hex_dump(input);
-        std::string want;
-        for (std::size_t i = 0; i < taken.size(); ++i) {
-            const bool bare_feed = taken[i] == '\n' && (i == 0 || taken[i - 1] != '\r');
-            if (bare_feed && platform::DOS_TEXT_MODE) want += '\r';
-            want += taken[i];
+        const std::string input = random_bytes(state, next(state) % 400, "/\n\n\n", round % 2 == 0 ? 30 : 3);
+        expect_copied(input, platform::COPY_RESERVE + next(state) % 400);
+    }
+}
+
+// A line feed at each offset around the 64-byte round and the vector
+// steps after it, with room for it or one byte short.
+TEST_P(ScanKernel, CopyTextUntilAtEverySeam) {
+    for (const std::size_t size : {63u, 64u, 65u, 128u, 129u, 200u}) {
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string input(size, 'x');
+            input[at] = '\n';
+            for (std::size_t room : {at + 1, at + 2, at + 3, std::size_t{2}, std::size_t{200}, std::size_t{400}})
+                expect_copied(input, std::max<std::size_t>(room, platform::COPY_RESERVE));
         }
-        ASSERT_TRUE(test::same_bytes(want, std::string_view(out.data(), got.filled))) << test::hex_dump(input);
     }
 }
 
@@ -128,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Every, ScanKernel, testing::ValuesIn(test::every_kernel
 
 TEST(Scan, TheBestUsableKernelIsChosen) {
     const platform::scan_kernels::Kernel* best = nullptr;
-    for (const platform::scan_kernels::Kernel& kernel : platform::scan_kernels::all())
-        if (kernel.usable()) best = &kernel;
+    for (const platform::scan_kernels::Kernel* kernel : platform::scan_kernels::all())
+        if (kernel->usable()) best = kernel;
     EXPECT_STREQ(best->name, platform::scan_kernels::active().name);
 }
 

@@ -31,7 +31,7 @@ std::int16_t fetch_line(std::span<char> line, std::int16_t limit) {
     platform::LinePiece piece;
     do {
         const std::size_t room = read < limit - 2 ? static_cast<std::size_t>(limit - 2 - read) : 0;
-        piece = platform::store_line(line.subspan(static_cast<std::size_t>(stored), room));
+        piece = platform::take_line_run(line.subspan(static_cast<std::size_t>(stored), room));
         stored = static_cast<std::int16_t>(stored + static_cast<std::int16_t>(std::min(piece.text.size(), room)));
         read = saturating_add(read, piece.text.size());
     } while (!piece.line_over());

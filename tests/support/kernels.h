@@ -16,7 +16,7 @@ using platform::scan_kernels::Kernel;
 // Every form built in, usable here or not.
 [[nodiscard]] inline std::vector<const Kernel*> every_kernel() {
     std::vector<const Kernel*> kernels;
-    for (const Kernel& kernel : platform::scan_kernels::all()) kernels.push_back(&kernel);
+    for (const Kernel* kernel : platform::scan_kernels::all()) kernels.push_back(kernel);
     return kernels;
 }
 

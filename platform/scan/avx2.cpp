@@ -1,0 +1,155 @@
+// The block algorithm with AVX2, 32 bytes a vector, for the CPUs that have
+// it.
+#include "platform/scan_kernels.h"
+
+#if PLATFORM_SCAN_X86
+#include <immintrin.h>
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+// The header's inline functions return _Bool, which clang's C++ does not
+// know (GCC's takes it as an extension).
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#define PLATFORM_GLIBC_CPU_FEATURES 1
+#else
+#include <cpuid.h>
+#endif
+
+namespace platform::scan_kernels {
+namespace {
+
+// For each mask of 8 bytes, a bit set for each byte to drop: the indices
+// of the bytes kept, packed low, then 0x80s, which a shuffle makes zero.
+constexpr std::array<std::uint64_t, 256> KEPT_INDICES = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        std::uint64_t indices = 0;
+        unsigned kept = 0;
+        for (unsigned k = 0; k < 8; ++k)
+            if ((mask >> k & 1) == 0) indices |= std::uint64_t{k} << (8 * kept++);
+        for (; kept < 8; ++kept) indices |= std::uint64_t{0x80} << (8 * kept);
+        table[mask] = indices;
+    }
+    return table;
+}();
+
+// AVX2 as the system has it enabled: the CPU has it, and the system saves
+// the wide registers. glibc has found this out already at load time;
+// elsewhere CPUID and XGETBV tell.
+bool has_avx2() noexcept {
+#if PLATFORM_GLIBC_CPU_FEATURES
+    return CPU_FEATURE_ACTIVE(AVX2);
+#else
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+    constexpr unsigned OSXSAVE = 1u << 27, AVX = 1u << 28;
+    if ((c & (OSXSAVE | AVX)) != (OSXSAVE | AVX)) return false;
+    unsigned low = 0, high = 0;
+    asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    if ((low & 6u) != 6u) return false;  // the SSE and AVX state
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    return (b & (1u << 5)) != 0;
+#endif
+}
+
+}  // namespace
+}  // namespace platform::scan_kernels
+
+// From here on, everything is built for AVX2: nothing with outside linkage
+// follows, so no copy of a shared inline function can be taken for AVX2.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,popcnt")
+#endif
+
+namespace platform::scan_kernels {
+namespace {
+
+struct Avx2 {
+    using Vec = __m256i;
+    static constexpr Size WIDTH = 32;
+    [[nodiscard]] static Vec load(const char* at) noexcept {
+        return _mm256_loadu_si256(reinterpret_cast<const Vec*>(at));
+    }
+    static void store(char* at, Vec v) noexcept { _mm256_storeu_si256(reinterpret_cast<Vec*>(at), v); }
+    [[nodiscard]] static Vec splat(char c) noexcept { return _mm256_set1_epi8(c); }
+    [[nodiscard]] static std::uint64_t matches(Vec v, Vec wanted) noexcept {
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, wanted)));
+    }
+    // A byte is a CR or a Ctrl-Z when the table, looked up by its low four
+    // bits, gives the byte back: one shuffle and one compare for both. The
+    // table holds CR at 0xD, Ctrl-Z at 0xA, and 0xFF elsewhere (which no
+    // byte matches: those with the high bit set look up 0).
+    [[nodiscard]] static Vec special(Vec v) noexcept {
+        const Vec table = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\x1a', -1, -1, '\r', -1, -1,
+                                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\x1a', -1, -1, '\r', -1, -1);
+        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
+    }
+    [[nodiscard]] static Vec either(Vec a, Vec b) noexcept { return _mm256_or_si256(a, b); }
+    [[nodiscard]] static bool none(Vec v) noexcept { return _mm256_testz_si256(v, v) != 0; }
+
+    // Each 16 bytes: both halves shuffled at once, each 8 bytes' mask
+    // looking up where its kept bytes come from, and each half stored
+    // where the bytes kept before it end, counted from the block's mask:
+    // no store waits for the one before.
+    static void drop16(__m128i v, std::uint64_t mask, unsigned lane, char* to) noexcept {
+        const auto low = static_cast<unsigned>(mask >> (16 * lane) & 0xff);
+        const auto high = static_cast<unsigned>(mask >> (16 * lane + 8) & 0xff);
+        const __m128i indices = _mm_add_epi8(
+            _mm_set_epi64x(static_cast<long long>(KEPT_INDICES[high]), static_cast<long long>(KEPT_INDICES[low])),
+            _mm_set_epi64x(0x0808080808080808, 0));
+        const __m128i packed = _mm_shuffle_epi8(v, indices);
+        const std::uint64_t keep = ~mask;
+        const auto before_low = static_cast<Size>(std::popcount(keep & ((std::uint64_t{1} << (16 * lane)) - 1)));
+        const auto before_high = static_cast<Size>(std::popcount(keep & ((std::uint64_t{1} << (16 * lane + 8)) - 1)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + before_low), packed);
+        _mm_storeh_pd(reinterpret_cast<double*>(to + before_high), _mm_castsi128_pd(packed));
+    }
+    [[nodiscard]] static Size drop64(const Vec* parts, std::uint64_t mask, char* to) noexcept {
+        drop16(_mm256_castsi256_si128(parts[0]), mask, 0, to);
+        drop16(_mm256_extracti128_si256(parts[0], 1), mask, 1, to);
+        drop16(_mm256_castsi256_si128(parts[1]), mask, 2, to);
+        drop16(_mm256_extracti128_si256(parts[1], 1), mask, 3, to);
+        return static_cast<Size>(std::popcount(~mask));
+    }
+
+};
+
+}  // namespace
+}  // namespace platform::scan_kernels
+
+#include "platform/scan/blocks.h"
+
+namespace platform::scan_kernels {
+namespace {
+// The table's entries, in the AVX2 code.
+Size find_byte(const char* bytes, Size size, char byte) noexcept { return Blocks<Avx2>::find_byte(bytes, size, byte); }
+Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept {
+    return Blocks<Avx2>::copy_text_until(from, size, delimiter, to, room);
+}
+DosInput translate_dos_input(char* bytes, Size size) noexcept { return Blocks<Avx2>::translate_dos_input(bytes, size); }
+void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept {
+    Blocks<Avx2>::mark_byte(bytes, size, byte, marks);
+}
+}  // namespace
+}  // namespace platform::scan_kernels
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace platform::scan_kernels {
+constinit const Kernel AVX2 = {"avx2", has_avx2, find_byte, copy_text_until, translate_dos_input, mark_byte};
+}  // namespace platform::scan_kernels
+
+#endif

@@ -1,0 +1,66 @@
+// The reference form: every operation one byte at a time, as the rules say
+// it. The compact build runs it alone.
+#include "platform/scan_kernels.h"
+
+namespace platform::scan_kernels {
+
+namespace {
+constexpr char CARRIAGE_RETURN = '\r';
+constexpr char CTRL_Z = '\x1a';
+constexpr char LINE_FEED = '\n';
+
+bool always() noexcept { return true; }
+}  // namespace
+
+namespace bytewise {
+
+Size find_byte(const char* bytes, Size size, char byte) noexcept {
+    Size i = 0;
+    while (i < size && bytes[i] != byte) ++i;
+    return i;
+}
+
+Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept {
+    Size taken = 0;
+    Size filled = 0;
+    while (taken < size && room - filled >= COPY_RESERVE) {
+        const char c = from[taken];
+        if (c == delimiter) break;
+        if (DOS_TEXT_MODE && c == LINE_FEED) to[filled++] = CARRIAGE_RETURN;
+        to[filled++] = c;
+        ++taken;
+    }
+    return {taken, filled};
+}
+
+DosInput translate_from(char* bytes, Size from, Size size, Size kept) noexcept {
+    for (Size i = from; i < size; ++i) {
+        const char c = bytes[i];
+        if (c == CTRL_Z) return {kept, static_cast<Size>(i + 1), true};
+        if (c != CARRIAGE_RETURN) bytes[kept++] = c;
+    }
+    return {kept, size, false};
+}
+
+DosInput translate_dos_input(char* bytes, Size size) noexcept { return translate_from(bytes, 0, size, 0); }
+
+void mark_words(const char* bytes, Size size, char byte, std::uint64_t* marks, Size word) noexcept {
+    for (; word * 64 < size; ++word) {
+        std::uint64_t bits = 0;
+        const auto end = static_cast<Size>(size - word * 64 < 64 ? size - word * 64 : 64);
+        for (Size k = 0; k < end; ++k)
+            if (bytes[word * 64 + k] == byte) bits |= std::uint64_t{1} << k;
+        marks[word] = bits;
+    }
+}
+
+void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept {
+    mark_words(bytes, size, byte, marks, 0);
+}
+
+}  // namespace bytewise
+
+constinit const Kernel BYTEWISE = {"bytewise", always, bytewise::find_byte, bytewise::copy_text_until,
+                                   bytewise::translate_dos_input, bytewise::mark_byte};
+
+}  // namespace platform::scan_kernels

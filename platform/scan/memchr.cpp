@@ -1,0 +1,27 @@
+// The reference with the C library's memchr for finding a byte: it has a
+// fast form for every CPU it runs on (glibc picks its AVX2 or EVEX one at
+// load time). The best form where no block loops of our own are built.
+#include <cstdint>
+#include <cstring>
+
+#include "platform/scan_kernels.h"
+
+namespace platform::scan_kernels {
+
+namespace {
+bool always() noexcept { return true; }
+}  // namespace
+
+Size memchr_find_byte(const char* bytes, Size size, char byte) noexcept {
+    if (size == 0) return 0;
+    // No span is larger than PTRDIFF_MAX. Saying so keeps GCC from warning
+    // of a memchr bound it cannot rule out alone.
+    if (size > static_cast<Size>(PTRDIFF_MAX)) __builtin_unreachable();
+    const void* hit = std::memchr(bytes, byte, size);
+    return hit == nullptr ? size : static_cast<Size>(static_cast<const char*>(hit) - bytes);
+}
+
+constinit const Kernel MEMCHR = {"memchr", always, memchr_find_byte, bytewise::copy_text_until,
+                                 bytewise::translate_dos_input, bytewise::mark_byte};
+
+}  // namespace platform::scan_kernels

@@ -1,0 +1,58 @@
+// The block algorithm with SSE2, which every x86-64 CPU has: 16 bytes a
+// vector.
+#include "platform/scan_kernels.h"
+
+#if PLATFORM_SCAN_X86
+#include <emmintrin.h>
+
+#include <cstdint>
+
+
+namespace platform::scan_kernels {
+namespace {
+
+struct Sse2 {
+    using Vec = __m128i;
+    static constexpr Size WIDTH = 16;
+    [[nodiscard]] static Vec load(const char* at) noexcept { return _mm_loadu_si128(reinterpret_cast<const Vec*>(at)); }
+    static void store(char* at, Vec v) noexcept { _mm_storeu_si128(reinterpret_cast<Vec*>(at), v); }
+    [[nodiscard]] static Vec splat(char c) noexcept { return _mm_set1_epi8(c); }
+    [[nodiscard]] static std::uint64_t matches(Vec v, Vec wanted) noexcept {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)));
+    }
+    [[nodiscard]] static Vec special(Vec v) noexcept {
+        return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\x1a')));
+    }
+    [[nodiscard]] static Vec either(Vec a, Vec b) noexcept { return _mm_or_si128(a, b); }
+    [[nodiscard]] static bool none(Vec v) noexcept { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xffff; }
+    // SSE2 has no byte shuffle: each byte is stored where the next kept one
+    // goes, without a branch.
+    [[nodiscard]] static Size drop64(const Vec* parts, std::uint64_t mask, char* to) noexcept {
+        alignas(16) char bytes[64];
+        for (Size k = 0; k < 4; ++k) store(bytes + k * WIDTH, parts[k]);
+        Size kept = 0;
+        for (Size k = 0; k < 64; ++k) {
+            to[kept] = bytes[k];
+            kept += static_cast<Size>(~mask >> k & 1);
+        }
+        return kept;
+    }
+};
+
+}  // namespace
+}  // namespace platform::scan_kernels
+
+#include "platform/scan/blocks.h"
+
+namespace platform::scan_kernels {
+
+namespace {
+bool always() noexcept { return true; }
+}  // namespace
+
+constinit const Kernel SSE2 = {"sse2", always, Blocks<Sse2>::find_byte, Blocks<Sse2>::copy_text_until,
+                               Blocks<Sse2>::translate_dos_input, Blocks<Sse2>::mark_byte};
+
+}  // namespace platform::scan_kernels
+
+#endif

@@ -1,0 +1,31 @@
+// The values the scanning module's operations pass: shared by the face the
+// streams call (scan.h) and the forms behind it (scan_kernels.h).
+#pragma once
+
+#include "platform/config.h"
+
+namespace platform {
+
+// Bytes that a stream buffer keeps after its data, readable and writable,
+// for the whole-block loads and stores of the block loops.
+inline constexpr Size SCAN_SLACK = COMPACT ? 0 : 128;
+
+// How far a copy got: bytes taken from its source, bytes filled in its
+// destination.
+struct Copied {
+    Size taken;
+    Size filled;
+};
+
+// A copy that writes line feeds as CR LF stops when fewer bytes of room
+// than this are left: a CR LF is never split.
+inline constexpr Size COPY_RESERVE = 2;
+
+// What DOS text-mode input made of a buffer.
+struct DosInput {
+    Size length;  // bytes kept at the front
+    Size used;    // bytes of the span taken: all, or up to and with the Ctrl-Z
+    bool ctrl_z;  // a Ctrl-Z was met: the input ends after those bytes
+};
+
+}  // namespace platform
