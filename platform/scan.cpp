@@ -18,6 +18,7 @@ constexpr const Kernel* KERNELS[] = {
 #if PLATFORM_SCAN_X86
     &scan_kernels::SSE2,
     &scan_kernels::AVX2,
+    &scan_kernels::AVX512,
 #endif
 };
 constexpr bool ONE_FORM = sizeof KERNELS / sizeof KERNELS[0] == 1;

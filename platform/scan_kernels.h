@@ -9,7 +9,8 @@
 //   scan/bytewise.cpp  the reference, one byte at a time, on every CPU
 //   scan/memchr.cpp    the reference with the C library's memchr
 //   scan/blocks.h      the block algorithm, 64 bytes a step, over a vector
-//                      type; scan/sse2.cpp and scan/avx2.cpp give it theirs
+//                      type; scan/sse2.cpp, scan/avx2.cpp and
+//                      scan/avx512.cpp give it theirs
 #pragma once
 
 #include <cstdint>
@@ -59,6 +60,7 @@ extern const Kernel MEMCHR;
 #if PLATFORM_SCAN_X86
 extern const Kernel SSE2;
 extern const Kernel AVX2;
+extern const Kernel AVX512;
 #endif
 
 // Every form built for this CPU family, the one-byte-at-a-time reference

@@ -88,13 +88,11 @@ struct Avx2 {
     // bits, gives the byte back: one shuffle and one compare for both. The
     // table holds CR at 0xD, Ctrl-Z at 0xA, and 0xFF elsewhere (which no
     // byte matches: those with the high bit set look up 0).
-    [[nodiscard]] static Vec special(Vec v) noexcept {
+    [[nodiscard]] static std::uint64_t specials(Vec v) noexcept {
         const Vec table = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\x1a', -1, -1, '\r', -1, -1,
                                            -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\x1a', -1, -1, '\r', -1, -1);
-        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v)));
     }
-    [[nodiscard]] static Vec either(Vec a, Vec b) noexcept { return _mm256_or_si256(a, b); }
-    [[nodiscard]] static bool none(Vec v) noexcept { return _mm256_testz_si256(v, v) != 0; }
 
     // Each 16 bytes: both halves shuffled at once, each 8 bytes' mask
     // looking up where its kept bytes come from, and each half stored

@@ -5,8 +5,7 @@
 //   Vec, WIDTH            a vector of WIDTH bytes (16 or 32)
 //   load, store, splat    unaligned moves, a byte in every lane
 //   matches(v, wanted)    the lanes equal to `wanted`, a bit each
-//   special(v)            nonzero lanes where v holds a CR or a Ctrl-Z
-//   either, none          OR of two, and whether a vector is all zero
+//   specials(v)           the lanes that hold a CR or a Ctrl-Z, a bit each
 //   drop64(parts, mask, to)  stores the 64 bytes of the vectors `parts`
 //                         whose bit in `mask` is clear at `to`, packed,
 //                         and returns how many; may write all 64 bytes
@@ -43,9 +42,9 @@ struct Blocks {
         return bits;
     }
     [[nodiscard]] static bool has_special(const Block& block) noexcept {
-        Vec any = V::special(block.part[0]);
-        for (Size k = 1; k < COUNT; ++k) any = V::either(any, V::special(block.part[k]));
-        return !V::none(any);
+        std::uint64_t any = 0;
+        for (Size k = 0; k < COUNT; ++k) any |= V::specials(block.part[k]);
+        return any != 0;
     }
 
     // Most searches end within a line or two: the first blocks are looked
@@ -107,9 +106,9 @@ struct Blocks {
             const Vec part = V::load(from + taken);
             std::uint64_t stops = V::matches(part, wanted);
             if (DOS_TEXT_MODE) stops |= V::matches(part, feed);
-            stops |= std::uint64_t{1} << span;
+            if (span < 64) stops |= std::uint64_t{1} << span;
             V::store(to + filled, part);
-            const auto run = static_cast<Size>(__builtin_ctzll(stops));
+            const auto run = stops == 0 ? span : static_cast<Size>(__builtin_ctzll(stops));
             taken += run;
             filled += run;
             if (run == span) continue;

@@ -20,11 +20,10 @@ struct Sse2 {
     [[nodiscard]] static std::uint64_t matches(Vec v, Vec wanted) noexcept {
         return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)));
     }
-    [[nodiscard]] static Vec special(Vec v) noexcept {
-        return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\x1a')));
+    [[nodiscard]] static std::uint64_t specials(Vec v) noexcept {
+        const Vec either = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\x1a')));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(either));
     }
-    [[nodiscard]] static Vec either(Vec a, Vec b) noexcept { return _mm_or_si128(a, b); }
-    [[nodiscard]] static bool none(Vec v) noexcept { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xffff; }
     // SSE2 has no byte shuffle: each byte is stored where the next kept one
     // goes, without a branch.
     [[nodiscard]] static Size drop64(const Vec* parts, std::uint64_t mask, char* to) noexcept {

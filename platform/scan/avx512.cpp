@@ -1,0 +1,104 @@
+// The block algorithm with AVX-512 (BW and VBMI2), a block a vector, for
+// the CPUs that have it: a byte compare gives its mask at once, and
+// VPCOMPRESSB packs the bytes a block keeps in one instruction.
+#include "platform/scan_kernels.h"
+
+#if PLATFORM_SCAN_X86
+#include <immintrin.h>
+
+#include <bit>
+#include <cstdint>
+
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#define PLATFORM_GLIBC_CPU_FEATURES 1
+#else
+#include <cpuid.h>
+#endif
+
+namespace platform::scan_kernels {
+namespace {
+
+// As the system has it enabled: the CPU has it, and the system saves the
+// mask and 512-bit registers.
+bool has_avx512() noexcept {
+#if PLATFORM_GLIBC_CPU_FEATURES
+    return CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512_VBMI2) && CPU_FEATURE_ACTIVE(POPCNT);
+#else
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+    constexpr unsigned OSXSAVE = 1u << 27, POPCNT = 1u << 23;
+    if ((c & (OSXSAVE | POPCNT)) != (OSXSAVE | POPCNT)) return false;
+    unsigned low = 0, high = 0;
+    asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    if ((low & 0xe6u) != 0xe6u) return false;  // SSE, AVX, the masks and both halves of ZMM
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    constexpr unsigned AVX512F = 1u << 16, AVX512BW = 1u << 30, VBMI2 = 1u << 6;
+    return (b & (AVX512F | AVX512BW)) == (AVX512F | AVX512BW) && (c & VBMI2) != 0;
+#endif
+}
+
+}  // namespace
+}  // namespace platform::scan_kernels
+
+// From here on, everything is built for AVX-512: nothing with outside
+// linkage follows, so no copy of a shared inline function can be taken for
+// it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi")
+#endif
+
+namespace platform::scan_kernels {
+namespace {
+
+struct Avx512 {
+    using Vec = __m512i;
+    static constexpr Size WIDTH = 64;
+    [[nodiscard]] static Vec load(const char* at) noexcept { return _mm512_loadu_si512(at); }
+    static void store(char* at, Vec v) noexcept { _mm512_storeu_si512(at, v); }
+    [[nodiscard]] static Vec splat(char c) noexcept { return _mm512_set1_epi8(c); }
+    [[nodiscard]] static std::uint64_t matches(Vec v, Vec wanted) noexcept { return _mm512_cmpeq_epi8_mask(v, wanted); }
+    [[nodiscard]] static std::uint64_t specials(Vec v) noexcept {
+        return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')) | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\x1a'));
+    }
+    [[nodiscard]] static Size drop64(const Vec* parts, std::uint64_t mask, char* to) noexcept {
+        store(to, _mm512_maskz_compress_epi8(~mask, parts[0]));
+        return static_cast<Size>(std::popcount(~mask));
+    }
+};
+
+}  // namespace
+}  // namespace platform::scan_kernels
+
+#include "platform/scan/blocks.h"
+
+namespace platform::scan_kernels {
+namespace {
+// The table's entries, in the AVX-512 code.
+Size find_byte(const char* bytes, Size size, char byte) noexcept { return Blocks<Avx512>::find_byte(bytes, size, byte); }
+Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept {
+    return Blocks<Avx512>::copy_text_until(from, size, delimiter, to, room);
+}
+DosInput translate_dos_input(char* bytes, Size size) noexcept { return Blocks<Avx512>::translate_dos_input(bytes, size); }
+void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept {
+    Blocks<Avx512>::mark_byte(bytes, size, byte, marks);
+}
+}  // namespace
+}  // namespace platform::scan_kernels
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace platform::scan_kernels {
+constinit const Kernel AVX512 = {"avx512", has_avx512, find_byte, copy_text_until, translate_dos_input, mark_byte};
+}  // namespace platform::scan_kernels
+
+#endif
