@@ -37,8 +37,10 @@ using Size = std::uint16_t;
 using Size = std::size_t;
 #endif
 
+static_assert(PLATFORM_BUFFER_SIZE >= 2, "a CR LF must fit the output buffer");
+// With the slack of the block loops after it, as the streams' arrays have.
+static_assert(PLATFORM_BUFFER_SIZE + 128 <= static_cast<Size>(~Size{0}), "the counts must hold a buffer's size");
 inline constexpr Size BUFFER_SIZE = PLATFORM_BUFFER_SIZE;
-static_assert(BUFFER_SIZE >= 2, "a CR LF must fit the output buffer");
 
 // Small over fast: no line-feed marks and no block loops, so that the
 // .COM programs stay within 4 KiB.

@@ -49,21 +49,41 @@ Size OutputStream::put_text_before(const char* from, Size size, char delimiter) 
         length_ = static_cast<Size>(length_ + done.filled);
         if (taken == size || from[taken] == delimiter) break;
     }
-    if (terminal_) flush_lines(from, taken);
+    if (terminal_) flush_lines();
     return taken;
 }
 
 void OutputStream::flush() noexcept {
-    Size done = 0;
-    while (done < length_ && error_ == NO_ERROR_CODE) {
+    write_range(0, length_);
+    length_ = 0;
+}
+
+void OutputStream::flush_lines() noexcept {
+    Size start = 0;
+    for (;;) {
+        const Size line = find_byte(buffer_.data() + start, static_cast<Size>(length_ - start), '\n');
+        if (start + line == length_) break;
+        const auto end = static_cast<Size>(start + line + 1);
+        write_range(start, end);
+        start = end;
+    }
+    drop_front(start);
+}
+
+void OutputStream::write_range(Size from, Size to) noexcept {
+    while (from < to && error_ == NO_ERROR_CODE) {
         const system::Transfer moved =
-            system::write(system::Stream::output, buffer_.data() + done, static_cast<Size>(length_ - done));
-        done = static_cast<Size>(done + moved.count);
+            system::write(system::Stream::output, buffer_.data() + from, static_cast<Size>(to - from));
+        from = static_cast<Size>(from + moved.count);
         error_ = moved.error;
         if (error_ != NO_ERROR_CODE) note_failure(Failure::write, error_);
     }
-    // After a failure the rest is dropped: there is nowhere to put it.
-    length_ = 0;
+}
+
+void OutputStream::drop_front(Size count) noexcept {
+    if (error_ != NO_ERROR_CODE) count = length_;
+    for (Size i = count; i < length_; ++i) buffer_[i - count] = buffer_[i];
+    length_ = static_cast<Size>(length_ - count);
 }
 
 void InputStream::open(OutputStream* tie) noexcept {

@@ -47,7 +47,7 @@ public:
     }
     void put_text(const char* text, Size size) noexcept {
         append(text, size);
-        if (terminal_) flush_lines(text, size);
+        if (terminal_) flush_lines();
     }
     // Writes the bytes of from[0, size) before the first `delimiter`, as
     // put_text would, and returns how many there were. `from` lies in the
@@ -80,11 +80,15 @@ public:
 private:
     // text[0, size) into the buffer, flushing it whenever it is full.
     void append(const char* text, Size size) noexcept;
-    // For a terminal: flushes when text[0, size), just written, held a line
-    // feed, so that a line shows as soon as it is whole, in one write.
-    void flush_lines(const char* text, Size size) noexcept {
-        if (find_byte(text, size, '\n') < size) flush();
-    }
+    // For a terminal: writes each whole line in the buffer, a write each,
+    // so that a line shows as soon as it is whole, in one write, and a line
+    // not yet whole waits for the rest of it.
+    void flush_lines() noexcept;
+    // Writes buffer_[from, to); after a failure, nothing more.
+    void write_range(Size from, Size to) noexcept;
+    // Keeps what follows the first `count` bytes, moved to the front; or
+    // nothing, after a failure: there is nowhere to put it.
+    void drop_front(Size count) noexcept;
     // `c` into the buffer, a line feed as CR LF, which is never split.
     void put_byte(char c) noexcept {
         if (DOS_TEXT_MODE && c == '\n') {

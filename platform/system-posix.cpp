@@ -23,6 +23,16 @@ namespace {
     return stream == Stream::input ? STDIN_FILENO : stream == Stream::output ? STDOUT_FILENO : STDERR_FILENO;
 }
 
+// A descriptor that another program left non-blocking says EAGAIN where a
+// blocking one would wait: it is waited for, and the call made again, so
+// that the run goes on as it would have. False when the wait itself
+// failed, or was cut short by a signal: errno then says so.
+[[nodiscard]] bool would_block(int fd, short event) noexcept {
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    pollfd ready{fd, event, 0};
+    return ::poll(&ready, 1, -1) >= 0;
+}
+
 }  // namespace
 
 bool start(int argc, char**) { return argc > 1; }
@@ -31,7 +41,11 @@ bool input_is_output() {
     struct stat in {};
     struct stat out {};
     if (::fstat(STDIN_FILENO, &in) != 0 || ::fstat(STDOUT_FILENO, &out) != 0) return false;
-    if (!S_ISREG(out.st_mode) || in.st_dev != out.st_dev || in.st_ino != out.st_ino) return false;
+    if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return false;
+    // A FIFO read and written by the same run reads its own output back for
+    // ever. (A terminal is both too, and rightly.)
+    if (S_ISFIFO(out.st_mode)) return true;
+    if (!S_ISREG(out.st_mode)) return false;
     const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
     return at >= 0 && at < in.st_size;
 }
@@ -46,13 +60,21 @@ bool input_ready() {
     return ::poll(&input, 1, 0) == 1;
 }
 
-Transfer read(char* buffer, Size size) { return transferred(::read(STDIN_FILENO, buffer, size)); }
+Transfer read(char* buffer, Size size) {
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, size);
+        if (n >= 0 || !would_block(STDIN_FILENO, POLLIN)) return transferred(n);
+    }
+}
 
 Transfer write(Stream stream, const char* buffer, Size size) {
-    const ssize_t n = ::write(descriptor(stream), buffer, size);
-    // A write that takes nothing would never finish.
-    if (n == 0 && size > 0) return {0, ENOSPC, false};
-    return transferred(n);
+    const int fd = descriptor(stream);
+    for (;;) {
+        const ssize_t n = ::write(fd, buffer, size);
+        // A write that takes nothing would never finish.
+        if (n == 0 && size > 0) return {0, ENOSPC, false};
+        if (n >= 0 || !would_block(fd, POLLOUT)) return transferred(n);
+    }
 }
 
 Size output_block() {
@@ -60,8 +82,9 @@ Size output_block() {
     // Only asked: the pipe's size is its owners' to set.
     struct stat status {};
     if (::fstat(STDOUT_FILENO, &status) == 0 && S_ISFIFO(status.st_mode)) {
+        // Taken as the count type holds it: a 64 KiB pipe is 0 in 16 bits.
         const int size = ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
-        if (size > 0) return static_cast<Size>(size);
+        if (size > 0) return static_cast<unsigned>(size) < BUFFER_SIZE ? static_cast<Size>(size) : BUFFER_SIZE;
     }
 #endif
     return BUFFER_SIZE;

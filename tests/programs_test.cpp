@@ -225,6 +225,55 @@ TEST(IoFaults, PipeClosedByItsReaderEndsTheProgramPromptly) {
     }
 }
 
+// The sizes of output that the streams take from the system: a write of a
+// couple of bytes at most still moves, one whole unit at a time, and the
+// run still ends. A 2-byte block once left a copy waiting for 3 bytes of
+// room for ever.
+TEST(OutputBlocks, EverySizeMoves) {
+    const std::string input = "0123456789abcdefgab /*x*/b//*y*/c\n  \t\n" + repeat(300, 'z') + "\n";
+    const struct {
+        Program program;
+        std::string expected;
+    } cases[] = {
+        {TRIMTAIL, model::trimtail(input)},
+        {CUTLEAD, model::cutlead(input)},
+        {UNCOMMENT, model::uncomment(input)},
+    };
+    for (const auto& row : cases) {
+        for (const std::size_t block : {std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{64}}) {
+            SCOPED_TRACE(std::string(row.program.name) + ", blocks of " + std::to_string(block));
+            test::MemoryStreams streams(input);
+            test::fake.output_block = block;
+            platform::open_standard_streams();
+            EXPECT_EQ(0, streams.finish(row.program.main_routine()));
+            EXPECT_BYTES_EQ(row.expected, streams.output());
+            for (const std::string& write : test::fake.output_writes) EXPECT_LE(write.size(), block);
+        }
+    }
+}
+
+// A terminal gets each line in one write once it is whole, and nothing of
+// a line before that: not at a slash that uncomment holds back, nor the
+// text before a comment.
+TEST(Terminal, AWriteALineWhenTheLineIsWhole) {
+    const std::string input = "one\ntwo\nthree /x four\nfive /* c */ six\nseven/**/\n";
+    for (const Program* program : {&TRIMTAIL, &CUTLEAD, &UNCOMMENT}) {
+        SCOPED_TRACE(program->name);
+        test::MemoryStreams streams(input);
+        test::fake.output_terminal = true;
+        test::fake.input_ready = true;
+        platform::open_standard_streams();
+        EXPECT_EQ(0, streams.finish(program->main_routine()));
+        ASSERT_FALSE(test::fake.output_writes.empty());
+        for (const std::string& write : test::fake.output_writes) {
+            EXPECT_EQ(test::text_mode_output("\n"), write.substr(write.size() - (platform::DOS_TEXT_MODE ? 2 : 1)))
+                << test::hex_dump(write);
+            // One line a write.
+            EXPECT_EQ(write.find('\n'), write.size() - 1) << test::hex_dump(write);
+        }
+    }
+}
+
 // Every program meets every I/O fault the same way.
 struct Fault {
     const char* name;

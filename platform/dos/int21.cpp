@@ -43,10 +43,13 @@ Result device_info(std::uint16_t handle) {
 
 void seek_back(std::uint16_t handle, std::uint16_t count) {
     // CX:DX is the signed distance: minus `count`. A device does not move.
+    // The call leaves the new position in DX:AX, which are unused here but
+    // changed.
     std::uint16_t value = 0x4201;
+    auto distance_low = static_cast<std::uint16_t>(0u - count);
     asm volatile("int $0x21"
-                 : "+a"(value)
-                 : "b"(handle), "c"(std::uint16_t{0xffff}), "d"(static_cast<std::uint16_t>(0u - count))
+                 : "+a"(value), "+d"(distance_low)
+                 : "b"(handle), "c"(std::uint16_t{0xffff})
                  : "cc");
 }
 

@@ -79,11 +79,12 @@ Transfer write(Stream stream, const char* buffer, Size size) {
     if (fake.output.size() >= fake.fail_writes_at) return failed(0, fake.write_error);
     const std::size_t n = std::min({std::size_t{size}, step.bytes, fake.fail_writes_at - fake.output.size()});
     fake.output.append(buffer, n);
+    fake.output_writes.emplace_back(buffer, n);
     if (n == 0 && size > 0) return failed(0, fake.full_error);
     return {static_cast<Size>(n), NO_ERROR_CODE, false};
 }
 
-Size output_block() { return BUFFER_SIZE; }
+Size output_block() { return static_cast<Size>(fake.output_block); }
 
 bool is_terminal(Stream stream) { return stream == Stream::output && fake.output_terminal; }
 

@@ -51,6 +51,8 @@ struct FakeSystem {
     // parts make it do.
     ErrorCode full_error = 28;
     bool output_terminal = false;
+    // What output_block says: the most one write should carry.
+    std::size_t output_block = platform::BUFFER_SIZE;
     // A read would come back at once: a file, or a pipe with more in it.
     // Otherwise every read is taken as one that may wait.
     bool input_ready = false;
@@ -64,6 +66,7 @@ struct FakeSystem {
     std::string diagnostics;
     std::size_t read_calls = 0;
     std::size_t write_calls = 0;  // to standard output
+    std::vector<std::string> output_writes;  // what each write to it moved
     std::size_t bytes_read = 0;
     std::optional<std::size_t> read_at_write_failure;  // bytes read when the first write failed
     std::size_t writes_after_failure = 0;  // write calls to standard output after one failed
