@@ -109,7 +109,7 @@ struct Avx2 {
         const auto before_low = static_cast<Size>(std::popcount(keep & ((std::uint64_t{1} << (16 * lane)) - 1)));
         const auto before_high = static_cast<Size>(std::popcount(keep & ((std::uint64_t{1} << (16 * lane + 8)) - 1)));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(to + before_low), packed);
-        _mm_storeh_pd(reinterpret_cast<double*>(to + before_high), _mm_castsi128_pd(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + before_high), _mm_unpackhi_epi64(packed, packed));
     }
     [[nodiscard]] static Size drop64(const Vec* parts, std::uint64_t mask, char* to) noexcept {
         drop16(_mm256_castsi256_si128(parts[0]), mask, 0, to);
