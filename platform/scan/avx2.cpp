@@ -126,19 +126,6 @@ struct Avx2 {
 
 #include "platform/scan/blocks.h"
 
-namespace platform::scan_kernels {
-namespace {
-// The table's entries, in the AVX2 code.
-Size find_byte(const char* bytes, Size size, char byte) noexcept { return Blocks<Avx2>::find_byte(bytes, size, byte); }
-Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept {
-    return Blocks<Avx2>::copy_text_until(from, size, delimiter, to, room);
-}
-DosInput translate_dos_input(char* bytes, Size size) noexcept { return Blocks<Avx2>::translate_dos_input(bytes, size); }
-void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept {
-    Blocks<Avx2>::mark_byte(bytes, size, byte, marks);
-}
-}  // namespace
-}  // namespace platform::scan_kernels
 
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -147,7 +134,8 @@ void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) no
 #endif
 
 namespace platform::scan_kernels {
-constinit const Kernel AVX2 = {"avx2", has_avx2, find_byte, copy_text_until, translate_dos_input, mark_byte};
+constinit const Kernel AVX2 = {"avx2", has_avx2, Blocks<Avx2>::find_byte, Blocks<Avx2>::copy_text_until,
+                                 Blocks<Avx2>::translate_dos_input, Blocks<Avx2>::mark_byte};
 }  // namespace platform::scan_kernels
 
 #endif

@@ -77,19 +77,6 @@ struct Avx512 {
 
 #include "platform/scan/blocks.h"
 
-namespace platform::scan_kernels {
-namespace {
-// The table's entries, in the AVX-512 code.
-Size find_byte(const char* bytes, Size size, char byte) noexcept { return Blocks<Avx512>::find_byte(bytes, size, byte); }
-Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept {
-    return Blocks<Avx512>::copy_text_until(from, size, delimiter, to, room);
-}
-DosInput translate_dos_input(char* bytes, Size size) noexcept { return Blocks<Avx512>::translate_dos_input(bytes, size); }
-void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept {
-    Blocks<Avx512>::mark_byte(bytes, size, byte, marks);
-}
-}  // namespace
-}  // namespace platform::scan_kernels
 
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -98,7 +85,8 @@ void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) no
 #endif
 
 namespace platform::scan_kernels {
-constinit const Kernel AVX512 = {"avx512", has_avx512, find_byte, copy_text_until, translate_dos_input, mark_byte};
+constinit const Kernel AVX512 = {"avx512", has_avx512, Blocks<Avx512>::find_byte, Blocks<Avx512>::copy_text_until,
+                                 Blocks<Avx512>::translate_dos_input, Blocks<Avx512>::mark_byte};
 }  // namespace platform::scan_kernels
 
 #endif
