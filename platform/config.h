@@ -37,6 +37,14 @@ using Size = std::uint16_t;
 using Size = std::size_t;
 #endif
 
+// A count over a whole run: lines, or bytes of the input. 32 bits on DOS,
+// where a 64-bit division would need a library routine.
+#if PLATFORM_DOS
+using Count = std::uint32_t;
+#else
+using Count = std::uint64_t;
+#endif
+
 static_assert(PLATFORM_BUFFER_SIZE >= 2, "a CR LF must fit the output buffer");
 // With the slack of the block loops after it, as the streams' arrays have.
 static_assert(PLATFORM_BUFFER_SIZE + 128 <= static_cast<Size>(~Size{0}), "the counts must hold a buffer's size");
@@ -54,6 +62,14 @@ inline constexpr bool DOS_TEXT_MODE = PLATFORM_DOS_TEXT_MODE != 0;
 inline constexpr char SYSTEM_LINE_END[] = "\r\n";
 #else
 inline constexpr char SYSTEM_LINE_END[] = "\n";
+#endif
+
+// How a person at the keyboard ends the input, for the note that tells
+// them the program is reading it.
+#if PLATFORM_DOS || defined(_WIN32)
+inline constexpr char END_OF_INPUT_KEYS[] = " (end it with Ctrl-Z, then Enter)";
+#else
+inline constexpr char END_OF_INPUT_KEYS[] = " (end it with Ctrl-D)";
 #endif
 
 }  // namespace platform

@@ -67,11 +67,27 @@ void put_text(const char (&literal)[size]) = delete;  // would write its NUL
 // Writes `text`, which holds no line feed, then a line feed.
 void put_line(std::span<const char> text);
 
+// Counts the input's line feeds from the start of the run, so that
+// input_line can say where the read position is. It costs a pass over the
+// input: for a program that may need a line's number, called first thing.
+void count_input_lines();
+// The number of the line the read position is on, counting from 1, in a
+// run that counts its lines (from 0 in one that does not).
+[[nodiscard]] Count input_line();
+
+// A note of input the run left out, for standard error at the end of the
+// run, after the output: "program: " and the parts in the order given, on
+// one line. The exit status stays as it is; a run that fails says only
+// what failed.
+void end_note(const char* text);
+void end_note(Count number);
+
 // The process: binds the standard streams, calls the main routine and ends
 // with the low 8 bits of its result, or 1 after a failed read or write, or
 // when the input is refused: UTF-16 text, or the very file that output
 // goes to. The command line is never used; only a note says that it was
-// given.
+// given. A run whose input ended at a Ctrl-Z with more text after it says
+// so at its end, as end_note would.
 using MainRoutine = std::int16_t (*)();
 [[nodiscard]] int run(const char* program, MainRoutine main_routine, int argc, char** argv);
 

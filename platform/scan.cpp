@@ -2,6 +2,8 @@
 // form shares.
 #include "platform/scan.h"
 
+#include <bit>
+
 #include "platform/scan_kernels.h"
 
 namespace platform {
@@ -71,6 +73,23 @@ DosInput translate_dos_input(char* bytes, Size size) noexcept {
 void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept {
     if constexpr (ONE_FORM) return scan_kernels::bytewise::mark_byte(bytes, size, byte, marks);
     active_kernel->mark_byte(bytes, size, byte, marks);
+}
+
+Size count_byte(const char* bytes, Size size, char byte) noexcept {
+    Size count = 0;
+    if constexpr (COMPACT) {
+        for (Size i = 0; i < size; ++i) count = static_cast<Size>(count + (bytes[i] == byte));
+        return count;
+    }
+    // The marks of 4 KiB at a time, counted, on the form's compares.
+    constexpr Size CHUNK = 4096;
+    std::uint64_t marks[CHUNK / 64];
+    for (Size at = 0; at < size; at += CHUNK) {
+        const Size part = size - at < CHUNK ? static_cast<Size>(size - at) : CHUNK;
+        mark_byte(bytes + at, part, byte, marks);
+        for (Size word = 0; word < (part + 63) / 64; ++word) count += static_cast<Size>(std::popcount(marks[word]));
+    }
+    return count;
 }
 
 Copied expand_line_feeds(const char* text, Size size, char* out, Size room) noexcept {

@@ -27,8 +27,12 @@ namespace platform {
 // Applies DOS text-mode input to bytes[0, size) in place: the first Ctrl-Z
 // ends the text (it and everything after it are cut), and every carriage
 // return is dropped. This is the one place that knows a CR: what the
-// streams hold after it is text with line feeds alone.
+// streams hold after it is text with line feeds alone. The bytes after a
+// Ctrl-Z are left as they were.
 [[nodiscard]] DosInput translate_dos_input(char* bytes, Size size) noexcept;
+
+// How many of bytes[0, size) are `byte`.
+[[nodiscard]] Size count_byte(const char* bytes, Size size, char byte) noexcept;
 
 // Sets bit i % 64 of marks[i / 64] when bytes[i] is `byte`, and clears it
 // when not, for whole words up to `size` (the bits past it are clear).

@@ -6,6 +6,35 @@ InputStream standard_input;
 OutputStream standard_output;
 FirstFailure first_failure;
 
+namespace {
+
+constexpr char CTRL_Z = '\x1a';
+
+// UTF-16 text without a mark, from the first bytes of the first read
+// (8 to 64 of them): every second byte is NUL and no other one is, and
+// three in four of the others are printable ASCII. 8-bit text with NUL
+// bytes here and there is not taken for it.
+[[nodiscard]] bool looks_like_utf16(const char* bytes, Size size) noexcept {
+    if (size > 64) size = 64;
+    size = static_cast<Size>(size & ~Size{1});
+    if (size < 8) return false;
+    // The NUL first in each pair (big-endian), then second (little-endian).
+    for (Size nul = 0; nul < 2; ++nul) {
+        Size printable = 0;
+        Size i = 0;
+        for (; i < size; i += 2) {
+            const auto pad = static_cast<unsigned char>(bytes[i + nul]);
+            const auto code = static_cast<unsigned char>(bytes[i + 1 - nul]);
+            if (pad != 0 || code == 0) break;
+            if ((code >= 0x20 && code < 0x7f) || code == '\t' || code == '\n' || code == '\r') ++printable;
+        }
+        if (i == size && printable * 4 >= size / 2 * 3) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void note_failure(Failure kind, ErrorCode error) noexcept {
     if (first_failure.kind == Failure::none) first_failure = {kind, error};
 }
@@ -93,10 +122,20 @@ void InputStream::open(OutputStream* tie) noexcept {
     error_ = NO_ERROR_CODE;
     pos_ = 0;
     end_ = 0;
+    read_before_ = 0;
+    text_after_ctrl_z_ = false;
+    ctrl_z_offset_ = 0;
+    counting_ = false;
+    lines_ = 0;
+    counted_to_ = 0;
     feeds_.reset(0);
 }
 
 bool InputStream::refill() noexcept {
+    if (counting_) {
+        lines_ += count_byte(buffer_.data() + counted_to_, static_cast<Size>(end_ - counted_to_), '\n');
+        counted_to_ = 0;
+    }
     pos_ = 0;
     end_ = 0;
     while (!ended_) {
@@ -117,10 +156,12 @@ bool InputStream::refill() noexcept {
         Size count = got.count;
         if (!started_ && count > 0) {
             started_ = true;
-            // Read as bytes, UTF-16 text would come out garbled, with none of
-            // its blanks, comments or line ends seen for what they are.
-            if (starts_as_utf16(count)) {
-                note_failure(Failure::utf16_input);
+            // Read as bytes, UTF-16 or UTF-32 text would come out garbled,
+            // with none of its blanks, comments or line ends seen for what
+            // they are.
+            const Failure refused = refused_encoding(count);
+            if (refused != Failure::none) {
+                note_failure(refused);
                 ended_ = true;
                 break;
             }
@@ -134,9 +175,11 @@ bool InputStream::refill() noexcept {
                 // read. A file is left just past the Ctrl-Z, for whatever
                 // reads it next.
                 ended_ = true;
+                note_text_after(text.used, count);
                 if (text.used < count) system::unread(static_cast<Size>(count - text.used));
             }
         }
+        read_before_ += count;
         if (end_ > 0) {
             feeds_.reset(end_);
             return true;
@@ -145,19 +188,51 @@ bool InputStream::refill() noexcept {
     return false;
 }
 
-bool InputStream::starts_as_utf16(Size& count) noexcept {
-    const auto mark_byte = [](char c) { return c == '\xff' || c == '\xfe'; };
-    if (!mark_byte(buffer_[0])) return false;
-    while (count == 1) {
-        const system::Transfer more = system::read(buffer_.data() + 1, static_cast<Size>(BUFFER_SIZE - 1));
+Failure InputStream::refused_encoding(Size& count) noexcept {
+    const auto byte = [this](Size i) { return static_cast<unsigned char>(buffer_[i]); };
+    if (byte(0) == 0xff || byte(0) == 0xfe) {
+        read_at_least(count, 2);
+        if (count < 2 || byte(1) != (byte(0) == 0xff ? 0xfe : 0xff)) return Failure::none;
+        if (byte(0) == 0xfe) return Failure::utf16_input;
+        // FF FE is UTF-16's little-endian mark, and the start of UTF-32's.
+        read_at_least(count, 4);
+        return count >= 4 && byte(2) == 0 && byte(3) == 0 ? Failure::utf32_input : Failure::utf16_input;
+    }
+    if (count >= 4 && byte(0) == 0 && byte(1) == 0 && byte(2) == 0xfe && byte(3) == 0xff) return Failure::utf32_input;
+    return looks_like_utf16(buffer_.data(), count) ? Failure::utf16_input : Failure::none;
+}
+
+void InputStream::read_at_least(Size& count, Size wanted) noexcept {
+    if (wanted > BUFFER_SIZE) wanted = BUFFER_SIZE;
+    while (count < wanted && !ended_) {
+        const system::Transfer more = system::read(buffer_.data() + count, static_cast<Size>(BUFFER_SIZE - count));
         if (more.interrupted) continue;
         count = static_cast<Size>(count + more.count);
-        if (failed(more.error) || more.count == 0) {
-            ended_ = true;
-            break;
+        if (failed(more.error) || more.count == 0) ended_ = true;
+    }
+}
+
+void InputStream::note_text_after(Size used, Size count) noexcept {
+    // A Ctrl-Z, or a run of them, that pads a file out to its end is its
+    // end, and so is the Ctrl-Z then Enter that ends a line typed at a
+    // console; text after one is input that the run leaves out.
+    for (Size i = used; i < count; ++i) {
+        const char c = buffer_[i];
+        if (c != CTRL_Z && c != '\r' && c != '\n') {
+            text_after_ctrl_z_ = true;
+            ctrl_z_offset_ = read_before_ + used - 1;
+            return;
         }
     }
-    return count >= 2 && mark_byte(buffer_[1]) && buffer_[0] != buffer_[1];
+}
+
+Count InputStream::line() noexcept {
+    if (!counting_) return 0;
+    if (pos_ > counted_to_) {
+        lines_ += count_byte(buffer_.data() + counted_to_, static_cast<Size>(pos_ - counted_to_), '\n');
+        counted_to_ = pos_;
+    }
+    return lines_ + 1;
 }
 
 bool InputStream::failed(ErrorCode error) noexcept {

@@ -25,7 +25,7 @@ using system::NO_ERROR_CODE;
 
 // What made the run fail. Only the first is reported: a write that fails
 // after a read has failed, say, is its consequence.
-enum class Failure : std::uint8_t { none, read, write, input_is_output, utf16_input };
+enum class Failure : std::uint8_t { none, read, write, input_is_output, utf16_input, utf32_input };
 struct FirstFailure {
     Failure kind = Failure::none;
     ErrorCode error = NO_ERROR_CODE;
@@ -219,14 +219,33 @@ public:
     // The first failed read's error, or none.
     [[nodiscard]] ErrorCode error() const noexcept { return error_; }
 
+    // Line numbers: counting_ from the start of the run, the line feeds
+    // of the earlier buffers and of this one before counted_to_ are in
+    // lines_, and the rest are counted when a number is asked.
+    void count_lines() noexcept { counting_ = true; }
+    [[nodiscard]] Count line() noexcept;
+
+    // Whether the input ended at a Ctrl-Z with more after it, in what was
+    // read, than Ctrl-Z bytes and line ends, and that Ctrl-Z's offset in
+    // the input.
+    [[nodiscard]] bool text_after_ctrl_z() const noexcept { return text_after_ctrl_z_; }
+    [[nodiscard]] Count ctrl_z_offset() const noexcept { return ctrl_z_offset_; }
+
 private:
     // Out of line, always: inlined into the line loops, it would crowd
     // their registers for what happens once a buffer.
     [[gnu::noinline]] bool refill() noexcept;
     Char get_after_refill() noexcept;
-    // For the first read: whether the input begins with a UTF-16 byte order
-    // mark, reading a second byte if the read gave one alone.
-    [[nodiscard]] bool starts_as_utf16(Size& count) noexcept;
+    // For the first read: the failure that refuses the input, for UTF-16 or
+    // UTF-32 text, or none. A byte order mark that the read gave only the
+    // start of is read whole first.
+    [[nodiscard]] Failure refused_encoding(Size& count) noexcept;
+    // Reads on until the buffer holds `wanted` bytes, or the input ends.
+    void read_at_least(Size& count, Size wanted) noexcept;
+    // After a Ctrl-Z that ended the input: whether buffer_[used, count),
+    // what the read gave after it, holds more than Ctrl-Z bytes and line
+    // ends.
+    void note_text_after(Size used, Size count) noexcept;
     // Keeps a read's error, if it has one, and says whether it has.
     bool failed(ErrorCode error) noexcept;
 
@@ -236,6 +255,13 @@ private:
     ErrorCode error_ = NO_ERROR_CODE;
     Size pos_ = 0;
     Size end_ = 0;
+    // Bytes of the input read before this buffer's read.
+    Count read_before_ = 0;
+    bool text_after_ctrl_z_ = false;
+    Count ctrl_z_offset_ = 0;
+    bool counting_ = false;
+    Count lines_ = 0;
+    Size counted_to_ = 0;
     // Read into the first BUFFER_SIZE bytes; the slack after them is only
     // ever loaded, by the block loops of the scanning module.
     alignas(64) std::array<char, BUFFER_SIZE + SCAN_SLACK> buffer_;

@@ -7,6 +7,7 @@
 
 #include "support/bytes.h"
 #include "support/differential.h"
+#include "support/models.h"
 #include "support/kernels.h"
 
 namespace {
@@ -47,6 +48,10 @@ TEST_P(Differential, EveryProgramMatchesItsModel) {
             const std::string input = random_input(state);
             const test::Outcome outcome = test::run_against_model(program, input, next(state));
             ASSERT_EQ(outcome.expected_status, outcome.status) << program.name;
+            if (outcome.status == 0) {
+                ASSERT_TRUE(model::notes_agree(program.name, input, outcome.diagnostics, "\n", false, "test"))
+                    << program.name << ": " << outcome.diagnostics << " on input\n" << test::hex_dump(input);
+            }
             ASSERT_TRUE(test::same_bytes(outcome.expected, outcome.actual))
                 << program.name << " on input\n" << test::hex_dump(input);
         }

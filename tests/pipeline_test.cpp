@@ -18,6 +18,7 @@
 #include "platform/stream.h"
 #include "support/bytes.h"
 #include "support/fake_system.h"
+#include "support/models.h"
 #include "support/programs.h"
 #include "support/run_program.h"
 
@@ -109,6 +110,9 @@ TEST(Pipeline, InputFileThatIsTheOutputFileIsRefused) {
     }
 }
 
+const std::string UTF16_REFUSED = "input is UTF-16 text; convert it to UTF-8 or an 8-bit code page first\n";
+const std::string UTF32_REFUSED = "input is UTF-32 text; convert it to UTF-8 or an 8-bit code page first\n";
+
 TEST(Pipeline, UnicodeByteOrderMarksAreRefused) {
     const struct {
         const char* name;
@@ -118,6 +122,7 @@ TEST(Pipeline, UnicodeByteOrderMarksAreRefused) {
         {"utf16_little_endian", std::string("\xff\xfe" "a\0 \0\n\0", 8), true},
         {"utf16_big_endian", std::string("\xfe\xff\0a\0 \0\n", 8), true},
         {"utf16_mark_alone", "\xff\xfe", true},
+        {"utf16_little_endian_mark_then_one_character", std::string("\xff\xfe" "a\0", 4), true},
         {"one_byte_of_a_mark_alone", "\xff", false},
         {"byte_255_twice", "\xff\xff\n", false},
         {"byte_254_twice", "\xfe\xfe\n", false},
@@ -132,9 +137,7 @@ TEST(Pipeline, UnicodeByteOrderMarksAreRefused) {
                 if (row.refused) {
                     EXPECT_EQ(1, status);
                     EXPECT_EQ("", fake.output);
-                    EXPECT_EQ(std::string(program.name) +
-                                  ": input is UTF-16 text; convert it to UTF-8 or an 8-bit code page first\n",
-                              fake.diagnostics);
+                    EXPECT_EQ(std::string(program.name) + ": " + UTF16_REFUSED, fake.diagnostics);
                 } else {
                     EXPECT_EQ(0, status);
                     EXPECT_BYTES_EQ(program.model(row.input), fake.output);
@@ -143,6 +146,124 @@ TEST(Pipeline, UnicodeByteOrderMarksAreRefused) {
             }
         }
     }
+}
+
+std::string utf16(std::string_view text, bool big_endian) {
+    std::string out;
+    for (const char c : text) {
+        out += big_endian ? '\0' : c;
+        out += big_endian ? c : '\0';
+    }
+    return out;
+}
+
+// UTF-16 without a mark is refused from what the first read shows of it;
+// 8-bit text with NUL bytes in it is not taken for it. UTF-32 is named as
+// such.
+TEST(Pipeline, UnicodeWithoutAMarkAndUtf32AreRefused) {
+    const struct {
+        const char* name;
+        std::string input;
+        const std::string* refusal;  // nullptr: read as text
+    } rows[] = {
+        {"utf16_little_endian_without_mark", utf16("hello  \n", false), &UTF16_REFUSED},
+        {"utf16_big_endian_without_mark", utf16("hello  \n", true), &UTF16_REFUSED},
+        {"utf16_crlf_lines_without_mark", utf16("a b\r\nc\r\n", false), &UTF16_REFUSED},
+        {"utf16_of_four_characters", utf16("x = ", false), &UTF16_REFUSED},
+        {"utf16_first_64_bytes_decide", utf16("0123456789abcdefghijklmnopqrstuv", false) + "\xe9t\xe9\n", &UTF16_REFUSED},
+        {"utf32_little_endian_mark", std::string("\xff\xfe\0\0h\0\0\0", 8), &UTF32_REFUSED},
+        {"utf32_big_endian_mark", std::string("\0\0\xfe\xff\0\0\0h", 8), &UTF32_REFUSED},
+        {"text_with_a_nul_here_and_there", std::string("abc\0def\0ghi\0\njkl\n", 18), nullptr},
+        {"nul_bytes_then_text", std::string("\0\0\0\0text\n", 9), nullptr},
+        {"utf16_of_three_characters_is_too_short_to_tell", utf16("hi\n", false), nullptr},
+        {"pairs_of_nul_and_control_bytes", utf16("\x01\x02\x03\x04\x05", false), nullptr},
+        {"pairs_broken_after_the_first_bytes", utf16("abcd", false) + "efgh\n", nullptr},
+        {"utf16_after_the_first_bytes", "0123456789abcdefgh\n" + utf16("late", false), nullptr},
+        {"alternating_nul_with_a_nul_pair", std::string("a\0b\0\0\0c\0d\0\n", 11), nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const Program& program : test::PROGRAMS) {
+            set_up(row.input);
+            const int status = run(program);
+            EXPECT_EQ(model::refused(row.input), row.refusal != nullptr) << "the model disagrees";
+            if (row.refusal != nullptr) {
+                EXPECT_EQ(1, status);
+                EXPECT_EQ("", fake.output);
+                EXPECT_EQ(std::string(program.name) + ": " + *row.refusal, fake.diagnostics);
+            } else {
+                EXPECT_EQ(0, status);
+                EXPECT_BYTES_EQ(program.model(row.input), fake.output);
+            }
+        }
+    }
+}
+
+// A run that leaves input out says what, once, at its end; its output and
+// status stay as they were.
+TEST(Pipeline, DroppedInputIsNoted) {
+    const bool text_mode = platform::DOS_TEXT_MODE;
+    const std::string long_line = std::string(999, 'x') + "\n";
+    const struct {
+        const char* program;
+        const char* name;
+        std::string input;
+        std::size_t read_size;
+        std::string note;  // after "program: "
+    } rows[] = {
+        {"trimtail", "line_of_998_is_not_cut", std::string(998, 'a') + "\n" + std::string(998, 'b'), test::NEVER, ""},
+        {"trimtail", "one_cut_line_named", "a\n\n" + long_line, test::NEVER,
+         "1 line was longer than 998 characters and was cut: line 3\n"},
+        {"trimtail", "cut_lines_counted_first_named", "a\n" + long_line + "b\n" + long_line + std::string(1200, 'y'), 7,
+         "3 lines were longer than 998 characters and were cut; the first is line 2\n"},
+        {"trimtail", "cut_blank_line_counts_too", std::string(1000, ' ') + "\n", test::NEVER,
+         "1 line was longer than 998 characters and was cut: line 1\n"},
+        {"cutlead", "cutlead_cuts_nothing", long_line + long_line, test::NEVER, ""},
+        {"uncomment", "unclosed_comment_named_by_its_line", "a\nb /* c\n\nd", test::NEVER,
+         "input ended inside the comment that begins on line 2\n"},
+        {"uncomment", "closed_comments_are_silent", "/* a */ b /* c\n */\n", test::NEVER, ""},
+        {"uncomment", "lines_counted_across_reads_and_comments", "/* 1\n2 */\n3\n//*4\n5", 3,
+         "input ended inside the comment that begins on line 4\n"},
+        {"uncomment", "crlf_lines_counted_once", "a\r\nb\r\n/* c\r\n", 2,
+         "input ended inside the comment that begins on line 3\n"},
+        {"uncomment", "lines_counted_across_buffers", std::string(300000, '\n') + "/*", test::NEVER,
+         "input ended inside the comment that begins on line 300001\n"},
+        {"trimtail", "ctrl_z_padding_is_silent", "ab\n\x1a\x1a\x1a", test::NEVER, ""},
+        {"trimtail", "ctrl_z_then_enter_is_silent", "ab\n\x1a\r\n", test::NEVER, ""},
+        {"cutlead", "text_after_ctrl_z_noted_with_its_offset", "a\r\nb\r\n\x1amore\n", test::NEVER,
+         text_mode ? "input ended at the Ctrl-Z at offset 6; the text after it was left out\n" : ""},
+        {"uncomment", "offset_counts_earlier_reads", std::string(5000, 'x') + "\x1a\x1ay", 4096,
+         text_mode ? "input ended at the Ctrl-Z at offset 5000; the text after it was left out\n" : ""},
+        // Only what was read with the Ctrl-Z is looked at: the rest is not read.
+        {"trimtail", "text_in_a_later_read_is_not_read", "ab\n\x1a" "cd\n", 4, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.program) + " / " + row.name);
+        const Program& program = test::program_named(row.program);
+        set_up(row.input, {{row.read_size}});
+        EXPECT_EQ(0, run(program));
+        EXPECT_BYTES_EQ(program.model(row.input), fake.output);
+        EXPECT_EQ(row.note.empty() ? "" : std::string(row.program) + ": " + row.note, fake.diagnostics);
+    }
+
+    // Both notes, the program's first.
+    set_up(long_line + "\x1az");
+    EXPECT_EQ(0, run(test::program_named("trimtail")));
+    EXPECT_EQ(std::string("trimtail: 1 line was longer than 998 characters and was cut: line 1\n") +
+                  (text_mode ? "trimtail: input ended at the Ctrl-Z at offset 1000; the text after it was left out\n" : ""),
+              fake.diagnostics);
+
+    // A run that fails says what failed, and only that.
+    set_up(long_line + "/* open");
+    fake.fail_writes_at = 0;
+    fake.write_error = 28;
+    EXPECT_EQ(1, run(test::program_named("trimtail")));
+    EXPECT_EQ("trimtail: write error: " + test::fake_error_text(28) + "\n", fake.diagnostics);
+    set_up("/* open");
+    fake.fail_reads_at = 3;
+    fake.read_error = 5;
+    EXPECT_EQ(1, run(test::program_named("uncomment")));
+    EXPECT_EQ("uncomment: read error: " + test::fake_error_text(5) + "\n", fake.diagnostics);
 }
 
 // A seekable input is handed back just past its Ctrl-Z: what was read
@@ -186,6 +307,14 @@ TEST(Pipeline, ArgumentsGetANoteBeforeTheRun) {
         EXPECT_EQ(0, run(program, 2));
         EXPECT_EQ(std::string(program.name) + ": arguments are ignored; reading standard input\n", fake.diagnostics);
         EXPECT_BYTES_EQ(program.model(LINES[0]), fake.output);
+
+        // At the keyboard, the note says how to end the input.
+        set_up(LINES[0]);
+        fake.input_terminal = true;
+        EXPECT_EQ(0, run(program, 2));
+        EXPECT_EQ(std::string(program.name) + ": arguments are ignored; reading standard input" +
+                      platform::END_OF_INPUT_KEYS + "\n",
+                  fake.diagnostics);
     }
 }
 

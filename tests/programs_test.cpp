@@ -43,9 +43,10 @@ TEST(Programs, TableOfCases) {
 
         const test::Result run = test::run_program(program->path, row.input);
         EXPECT_EQ(row.status, run.status);
-        // A refused input says why, in one line.
+        // A refused input says why, in one line; a run that leaves input
+        // out says what, each note a line.
         if (row.status == 0) {
-            EXPECT_EQ("", run.error);
+            EXPECT_TRUE(model::notes_agree(row.program, row.input, run.error)) << run.error;
         } else {
             EXPECT_EQ(0u, run.error.find(row.program + ": ")) << run.error;
             EXPECT_EQ(run.error.size() - 1, run.error.find('\n')) << run.error;

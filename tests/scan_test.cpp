@@ -53,6 +53,10 @@ void expect_translated(const std::string& input) {
     EXPECT_EQ(got.ctrl_z ? input.find('\x1a') + 1 : input.size(), got.used) << test::hex_dump(input);
     ASSERT_TRUE(test::same_bytes(dos_text(input), std::string_view(buffer.data(), got.length)))
         << test::hex_dump(input);
+    // What follows a Ctrl-Z is still there, for the look at what was left out.
+    ASSERT_TRUE(test::same_bytes(std::string_view(input).substr(got.used),
+                                 std::string_view(buffer.data() + got.used, input.size() - got.used)))
+        << test::hex_dump(input);
 }
 
 TEST_P(ScanKernel, TranslateDosInputMatchesTheRule) {
@@ -96,6 +100,18 @@ TEST_P(ScanKernel, MarkByteMatchesTheRule) {
             const bool marked = (marks[i / 64] >> (i % 64) & 1) != 0;
             ASSERT_EQ(i < input.size() && input[i] == '\n', marked) << "at " << i << " of " << input.size();
         }
+    }
+}
+
+// Counted over the 4 KiB steps of its marks, and their ends.
+TEST_P(ScanKernel, CountByteMatchesTheRule) {
+    std::uint64_t state = 13;
+    for (const std::size_t size : {0u, 1u, 63u, 64u, 65u, 4095u, 4096u, 4097u, 8191u, 8193u, 20000u}) {
+        const std::string input = random_bytes(state, size, "\n", 80);
+        std::vector<char> source(input.begin(), input.end());
+        source.resize(input.size() + platform::SCAN_SLACK, '\n');
+        const auto want = static_cast<platform::Size>(std::count(input.begin(), input.end(), '\n'));
+        EXPECT_EQ(want, platform::count_byte(source.data(), input.size(), '\n')) << "size " << size;
     }
 }
 

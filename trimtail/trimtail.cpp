@@ -26,15 +26,48 @@ namespace {
     return std::min<std::int16_t>(length, limit - 2);
 }
 
+// The lines whose text went past what `line` stores, which fetch_line cut:
+// how many, and the number of the first, for the note at the end.
+class CutLines {
+public:
+    // For line `number`, of `length` characters with its line feed, if it
+    // has one, whose stored text ends at `end`.
+    void check(std::span<const char> line, std::int16_t length, std::int16_t end, platform::Count number) {
+        // Only a line that filled `line` can have been cut.
+        if (length <= LINE_BUFFER_SIZE - 2) [[likely]] return;
+        const bool line_feed = line[static_cast<std::size_t>(end)] == '\n';
+        if (length - (line_feed ? 1 : 0) <= end) return;
+        if (count_ == 0) first_ = number;
+        ++count_;
+    }
+    void note() const {
+        if (count_ == 0) return;
+        platform::end_note(count_);
+        platform::end_note(count_ == 1 ? " line was longer than 998 characters and was cut: line "
+                                       : " lines were longer than 998 characters and were cut; the first is line ");
+        platform::end_note(first_);
+    }
+
+private:
+    platform::Count count_ = 0;
+    platform::Count first_ = 0;
+};
+
 }  // namespace
 
 std::int16_t main_routine() {
     std::array<char, LINE_BUFFER_SIZE> line{};
+    CutLines cut;
+    platform::Count number = 0;
     for (;;) {
         const std::int16_t length = fetch_line(line, LINE_BUFFER_SIZE);
-        if (length <= 0) return length;
+        if (length <= 0) {
+            cut.note();
+            return length;
+        }
 
         std::int16_t p = find_line_end(line, length);
+        cut.check(line, length, p, ++number);
         do {
             --p;
         } while (p >= 0 && is_blank(line[static_cast<std::size_t>(p)]));

@@ -30,11 +30,17 @@ void filter_char(platform::Char c) {
 }
 
 void skip_comment() {
+    // Where the comment began, for the note if it is never closed.
+    const platform::Count line = platform::input_line();
     platform::Char prev = platform::get_char();
     platform::Char cur = platform::get_char();
     while (prev != STAR || cur != SLASH) {
         // The closing "*/" can no longer come.
-        if (cur == END_OF_INPUT) return;
+        if (cur == END_OF_INPUT) {
+            platform::end_note("input ended inside the comment that begins on line ");
+            platform::end_note(line);
+            return;
+        }
         prev = cur;
         // Only a star can start the closing "*/": the bytes before the next
         // one are passed over whole. prev stands for the last of them, as
@@ -45,6 +51,7 @@ void skip_comment() {
 }
 
 std::int16_t main_routine() {
+    platform::count_input_lines();
     for (;;) {
         // Bytes before the next slash are written as filter_char would
         // write them, in one piece.

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/stream.h"
 #include "support/cases.h"
+#include "support/models.h"
 #include "support/fake_system.h"
 #include "support/programs.h"
 
@@ -58,7 +59,8 @@ TEST(DosLayer, TableOfCases) {
             EXPECT_EQ(crlf(row.expected), fake.output);
             // A refused input says why, in one line.
             if (row.status == 0) {
-                EXPECT_EQ("", fake.diagnostics);
+                EXPECT_TRUE(model::notes_agree(row.program, row.input, fake.diagnostics, "\r\n", read_size == 512))
+                    << fake.diagnostics;
             } else {
                 EXPECT_EQ(0u, fake.diagnostics.find(row.program + ": "));
                 EXPECT_EQ(fake.diagnostics.size() - 2, fake.diagnostics.find("\r\n"));

@@ -39,7 +39,7 @@ Outcome run_against_model(const Program& program, std::string_view input, std::u
     std::vector<IoStep> writes = script(state);
     MemoryStreams streams(std::string(input), std::move(reads), std::move(writes));
     const int status = streams.finish(program.main_routine());
-    return {program.model(input), streams.output(), status, model::refused(input) ? 1 : 0};
+    return {program.model(input), streams.output(), status, model::refused(input) ? 1 : 0, fake.diagnostics};
 }
 
 }  // namespace test

@@ -16,7 +16,9 @@ struct Outcome {
     std::string actual;
     int status;
     int expected_status;
+    std::string diagnostics;
 };
+
 
 // `seed` chooses the read and write sizes and where EINTR strikes.
 [[nodiscard]] Outcome run_against_model(const Program& program, std::string_view input, std::uint64_t seed);

@@ -86,7 +86,9 @@ Transfer write(Stream stream, const char* buffer, Size size) {
 
 Size output_block() { return static_cast<Size>(fake.output_block); }
 
-bool is_terminal(Stream stream) { return stream == Stream::output && fake.output_terminal; }
+bool is_terminal(Stream stream) {
+    return (stream == Stream::output && fake.output_terminal) || (stream == Stream::input && fake.input_terminal);
+}
 
 const char* error_text(ErrorCode error) {
     static std::string text;

@@ -51,6 +51,7 @@ struct FakeSystem {
     // parts make it do.
     ErrorCode full_error = 28;
     bool output_terminal = false;
+    bool input_terminal = false;
     // What output_block says: the most one write should carry.
     std::size_t output_block = platform::BUFFER_SIZE;
     // A read would come back at once: a file, or a pipe with more in it.

@@ -1,5 +1,7 @@
 #include "support/models.h"
 
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "platform/stream.h"
@@ -77,8 +79,85 @@ std::string uncomment_rule(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// UTF-16 without a mark, as the first 64 bytes show it, 8 at least: pairs of a NUL and
+// a byte that is not, in the same order throughout, and three in four of
+// those bytes printable ASCII.
+bool unmarked_utf16(std::string_view input) {
+    const std::string_view head = input.substr(0, std::min<std::size_t>(input.size(), 64) / 2 * 2);
+    if (head.size() < 8) return false;
+    for (const std::size_t nul : {0u, 1u}) {
+        std::size_t printable = 0;
+        bool pairs = true;
+        for (std::size_t i = 0; i + 1 < head.size(); i += 2) {
+            const auto code = static_cast<unsigned char>(head[i + 1 - nul]);
+            pairs = pairs && head[i + nul] == '\0' && code != 0;
+            printable += std::isprint(code) != 0 || code == '\t' || code == '\n' || code == '\r' ? 1 : 0;
+        }
+        if (pairs && printable * 4 >= head.size() / 2 * 3) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool refused(std::string_view input) {
-    return input.size() >= 2 && ((input[0] == '\xff' && input[1] == '\xfe') || (input[0] == '\xfe' && input[1] == '\xff'));
+    const auto starts = [input](std::string_view mark) { return input.substr(0, mark.size()) == mark; };
+    using namespace std::string_view_literals;
+    return starts("\xff\xfe"sv) || starts("\xfe\xff"sv) || starts("\0\0\xfe\xff"sv) || unmarked_utf16(input);
+}
+
+Notes notes(std::string_view program, std::string_view input) {
+    Notes result;
+    if (refused(input)) return result;
+    const std::string text = text_mode_input(input);
+    if (program == "trimtail") {
+        std::size_t cut = 0;
+        std::size_t first = 0;
+        const std::vector<std::string_view> lines = lines_of(text);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].size() <= 998) continue;
+            if (cut++ == 0) first = i + 1;
+        }
+        if (cut == 1) result.program = "1 line was longer than 998 characters and was cut: line " + std::to_string(first);
+        if (cut > 1) {
+            result.program = std::to_string(cut) + " lines were longer than 998 characters and were cut; the first is line " +
+                             std::to_string(first);
+        }
+    }
+    if (program == "uncomment") {
+        for (std::size_t i = 0; i + 1 < text.size();) {
+            if (text.compare(i, 2, "/*") != 0) {
+                ++i;
+                continue;
+            }
+            const std::size_t close = text.find("*/", i + 2);
+            if (close == std::string::npos) {
+                const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i), '\n') + 1;
+                result.program = "input ended inside the comment that begins on line " + std::to_string(line);
+                break;
+            }
+            i = close + 2;
+        }
+    }
+    const std::size_t ctrl_z = input.find('\x1a');
+    if (platform::DOS_TEXT_MODE && ctrl_z != std::string_view::npos &&
+        input.find_first_not_of("\x1a\r\n", ctrl_z) != std::string_view::npos) {
+        result.ctrl_z = "input ended at the Ctrl-Z at offset " + std::to_string(ctrl_z) + "; the text after it was left out";
+    }
+    return result;
+}
+
+bool notes_agree(std::string_view program, std::string_view input, std::string_view diagnostics,
+                 std::string_view line_end, bool whole_read, std::string_view shown_as) {
+    const Notes expected = notes(program, input);
+    const std::string name(shown_as.empty() ? program : shown_as);
+    const auto line = [&](const std::string& note) {
+        return note.empty() ? std::string() : name + ": " + note + std::string(line_end);
+    };
+    const std::string all = line(expected.program) + line(expected.ctrl_z);
+    return diagnostics == all || (!whole_read && diagnostics == line(expected.program));
 }
 
 std::string trimtail(std::string_view input) {

@@ -8,9 +8,29 @@
 
 namespace model {
 
-// Input that begins with a UTF-16 byte order mark is refused: nothing is
-// written, and the run ends with status 1.
+// Input that begins with a UTF-16 or UTF-32 byte order mark, or with UTF-16
+// text without one, is refused: nothing is written, and the run ends with
+// status 1.
 [[nodiscard]] bool refused(std::string_view input);
+
+// The notes a run that is not refused ends with, of input it left out,
+// each without the program's name and the line end: the program's own
+// (trimtail's cut lines, uncomment's unclosed comment), then the Ctrl-Z
+// with text after it. Whether that Ctrl-Z is noted depends on what came
+// in one read with it; `ctrl_z` is the note when all of it did.
+struct Notes {
+    std::string program;
+    std::string ctrl_z;
+};
+[[nodiscard]] Notes notes(std::string_view program, std::string_view input);
+// Whether `diagnostics` are the model's notes for `input`, each line as
+// "program: note" and `line_end` (with `shown_as` for the program's name,
+// where the run was given another). The Ctrl-Z note may be missing unless
+// `whole_read`: text after a Ctrl-Z is noted only when the read that
+// brought the Ctrl-Z brought it too.
+[[nodiscard]] bool notes_agree(std::string_view program, std::string_view input, std::string_view diagnostics,
+                               std::string_view line_end = "\n", bool whole_read = false,
+                               std::string_view shown_as = {});
 
 [[nodiscard]] std::string trimtail(std::string_view input);
 [[nodiscard]] std::string cutlead(std::string_view input);
