@@ -109,7 +109,7 @@ void put_text(std::span<const char> text) { out.put_text(text.data(), static_cas
 
 void put_line(std::span<const char> text) { out.put_line(text.data(), static_cast<Size>(text.size())); }
 
-void count_input_lines() { in.count_lines(); }
+void count_input_lines() { InputStream::count_lines(); }
 Count input_line() { return in.line(); }
 
 }  // namespace platform

@@ -7,50 +7,51 @@ namespace platform {
 
 namespace {
 
-// One line for standard error, "program: " and its parts, built in place
-// and written in one write. What does not fit is cut, but the line end
-// always fits.
-class Message {
-public:
-    void add(const char* text) noexcept {
-        while (*text != '\0' && length_ < ROOM) text_[length_++] = *text++;
-    }
-    void add(Count number) noexcept {
-        char digits[10 * sizeof number / 4 + 1];
-        Size count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + number % 10);
-            number /= 10;
-        } while (number != 0);
-        while (count > 0 && length_ < ROOM) text_[length_++] = digits[--count];
-    }
-    [[nodiscard]] bool empty() const noexcept { return length_ == 0; }
+// One line for standard error, built here and written in one write. What
+// does not fit is cut, but the line end always fits.
+constexpr Size ROOM = 200;
+char line[ROOM + sizeof SYSTEM_LINE_END];
+Size length;
+
+void add(const char* text) noexcept {
+    while (*text != '\0' && length < ROOM) line[length++] = *text++;
+}
+void add(Count number) noexcept {
+    char digits[10 * sizeof number / 4 + 1];
+    Size count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    while (count > 0 && length < ROOM) line[length++] = digits[--count];
+}
+void start(const char* program) noexcept {
+    length = 0;
+    add(program);
+    add(": ");
+}
+void send() noexcept {
+    for (const char* end = SYSTEM_LINE_END; *end != '\0'; ++end) line[length++] = *end;
     // Nothing more can be done if standard error is gone too.
-    void say(const char* program) const noexcept {
-        Message line;
-        line.add(program);
-        line.add(": ");
-        for (Size i = 0; i < length_ && line.length_ < ROOM; ++i) line.text_[line.length_++] = text_[i];
-        for (const char* end = SYSTEM_LINE_END; *end != '\0'; ++end) line.text_[line.length_++] = *end;
-        (void)system::write(system::Stream::diagnostics, line.text_, line.length_);
-    }
-    void clear() noexcept { length_ = 0; }
-
-private:
-    static constexpr Size ROOM = 200;
-    char text_[ROOM + sizeof SYSTEM_LINE_END]{};
-    Size length_ = 0;
-};
-
-// The program's note of what its run left out, kept for the end.
-constinit Message note;
+    (void)system::write(system::Stream::diagnostics, line, length);
+}
 
 void say(const char* program, const char* what, const char* reason = "") noexcept {
-    Message message;
-    message.add(what);
-    message.add(reason);
-    message.say(program);
+    start(program);
+    add(what);
+    add(reason);
+    send();
 }
+
+// The program's note for the end of the run, as its parts: a text each, or
+// else a number.
+struct NotePart {
+    const char* text;
+    Count number;
+};
+constexpr Size NOTE_PARTS = 4;
+NotePart note[NOTE_PARTS];
+Size note_parts;
 
 void report(const char* program, FirstFailure failure) noexcept {
     switch (failure.kind) {
@@ -64,10 +65,9 @@ void report(const char* program, FirstFailure failure) noexcept {
         say(program, "input file is output file");
         break;
     case Failure::utf16_input:
-        say(program, "input is UTF-16 text; convert it to UTF-8 or an 8-bit code page first");
-        break;
     case Failure::utf32_input:
-        say(program, "input is UTF-32 text; convert it to UTF-8 or an 8-bit code page first");
+        say(program, failure.kind == Failure::utf16_input ? "input is UTF-16 text" : "input is UTF-32 text",
+            "; convert it to UTF-8 or an 8-bit code page first");
         break;
     case Failure::none:
         break;
@@ -76,20 +76,34 @@ void report(const char* program, FirstFailure failure) noexcept {
 
 // What a run that did not fail left out of its input.
 void report_notes(const char* program) noexcept {
-    if (!note.empty()) note.say(program);
+    if (note_parts > 0) {
+        start(program);
+        for (Size i = 0; i < note_parts; ++i) {
+            if (note[i].text != nullptr) {
+                add(note[i].text);
+            } else {
+                add(note[i].number);
+            }
+        }
+        send();
+    }
     if (standard_input.text_after_ctrl_z()) {
-        Message message;
-        message.add("input ended at the Ctrl-Z at offset ");
-        message.add(standard_input.ctrl_z_offset());
-        message.add("; the text after it was left out");
-        message.say(program);
+        start(program);
+        add("input ended at the Ctrl-Z at offset ");
+        add(standard_input.ctrl_z_offset());
+        add("; the text after it was left out");
+        send();
     }
 }
 
 }  // namespace
 
-void end_note(const char* text) { note.add(text); }
-void end_note(Count number) { note.add(number); }
+void end_note(const char* text) {
+    if (note_parts < NOTE_PARTS) note[note_parts++] = {text, 0};
+}
+void end_note(Count number) {
+    if (note_parts < NOTE_PARTS) note[note_parts++] = {nullptr, number};
+}
 
 int finish(const char* program, int result) noexcept {
     standard_output.flush();
@@ -100,7 +114,7 @@ int finish(const char* program, int result) noexcept {
         report_notes(program);
     }
     // A note is of one run.
-    note.clear();
+    note_parts = 0;
     return failed ? 1 : result & 0xff;
 }
 

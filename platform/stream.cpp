@@ -10,27 +10,28 @@ namespace {
 
 constexpr char CTRL_Z = '\x1a';
 
+// Whether the program counts its input's lines: set once, for good, by a
+// program that does, so that in one that never does the build sees it
+// false and leaves the counting out.
+bool counting_lines = false;
+
 // UTF-16 text without a mark, from the first bytes of the first read
 // (8 to 64 of them): every second byte is NUL and no other one is, and
-// three in four of the others are printable ASCII. 8-bit text with NUL
-// bytes here and there is not taken for it.
+// three in four of the others are printable ASCII, tabs or line ends.
+// 8-bit text with NUL bytes here and there is not taken for it.
 [[nodiscard]] bool looks_like_utf16(const char* bytes, Size size) noexcept {
     if (size > 64) size = 64;
     size = static_cast<Size>(size & ~Size{1});
     if (size < 8) return false;
-    // The NUL first in each pair (big-endian), then second (little-endian).
-    for (Size nul = 0; nul < 2; ++nul) {
-        Size printable = 0;
-        Size i = 0;
-        for (; i < size; i += 2) {
-            const auto pad = static_cast<unsigned char>(bytes[i + nul]);
-            const auto code = static_cast<unsigned char>(bytes[i + 1 - nul]);
-            if (pad != 0 || code == 0) break;
-            if ((code >= 0x20 && code < 0x7f) || code == '\t' || code == '\n' || code == '\r') ++printable;
-        }
-        if (i == size && printable * 4 >= size / 2 * 3) return true;
+    // The NUL first in each pair (big-endian), or second (little-endian).
+    const Size nul = bytes[0] == '\0' ? 0 : 1;
+    Size printable = 0;
+    for (Size i = 0; i < size; i += 2) {
+        const auto code = static_cast<unsigned char>(bytes[i + 1 - nul]);
+        if (bytes[i + nul] != '\0' || code == 0) return false;
+        if (code >= 0x20 ? code < 0x7f : code >= '\t' && code <= '\r') ++printable;
     }
-    return false;
+    return printable * 4 >= size / 2 * 3;
 }
 
 }  // namespace
@@ -125,19 +126,18 @@ void InputStream::open(OutputStream* tie) noexcept {
     read_before_ = 0;
     text_after_ctrl_z_ = false;
     ctrl_z_offset_ = 0;
-    counting_ = false;
     lines_ = 0;
     counted_to_ = 0;
     feeds_.reset(0);
 }
 
 bool InputStream::refill() noexcept {
-    if (counting_) {
-        lines_ += count_byte(buffer_.data() + counted_to_, static_cast<Size>(end_ - counted_to_), '\n');
-        counted_to_ = 0;
-    }
+    count_lines_to(end_);
+    counted_to_ = 0;
     pos_ = 0;
     end_ = 0;
+    // Bytes in the buffer from the reads of this refill.
+    Size count = 0;
     while (!ended_) {
         // A read that may wait (a slow producer, a person at a terminal)
         // lets no finished output wait with it. From a file, or a pipe that
@@ -150,11 +150,16 @@ bool InputStream::refill() noexcept {
             ended_ = true;
             break;
         }
-        const system::Transfer got = system::read(buffer_.data(), BUFFER_SIZE);
+        const system::Transfer got = system::read(buffer_.data() + count, static_cast<Size>(BUFFER_SIZE - count));
         if (got.interrupted) continue;
         ended_ = failed(got.error) || got.count == 0;
-        Size count = got.count;
+        count = static_cast<Size>(count + got.count);
         if (!started_ && count > 0) {
+            // A byte order mark is read whole before the input is judged by
+            // it: 4 bytes, for UTF-32's FF FE 00 00, which begins with
+            // UTF-16's little-endian mark.
+            const auto first = static_cast<unsigned char>(buffer_[0]);
+            if ((first == 0xff || first == 0xfe) && count < 4 && count < BUFFER_SIZE && !ended_) continue;
             started_ = true;
             // Read as bytes, UTF-16 or UTF-32 text would come out garbled,
             // with none of its blanks, comments or line ends seen for what
@@ -184,32 +189,19 @@ bool InputStream::refill() noexcept {
             feeds_.reset(end_);
             return true;
         }
+        count = 0;
     }
     return false;
 }
 
-Failure InputStream::refused_encoding(Size& count) noexcept {
+Failure InputStream::refused_encoding(Size count) const noexcept {
     const auto byte = [this](Size i) { return static_cast<unsigned char>(buffer_[i]); };
-    if (byte(0) == 0xff || byte(0) == 0xfe) {
-        read_at_least(count, 2);
-        if (count < 2 || byte(1) != (byte(0) == 0xff ? 0xfe : 0xff)) return Failure::none;
-        if (byte(0) == 0xfe) return Failure::utf16_input;
-        // FF FE is UTF-16's little-endian mark, and the start of UTF-32's.
-        read_at_least(count, 4);
+    if (count >= 2 && byte(0) == 0xfe && byte(1) == 0xff) return Failure::utf16_input;
+    if (count >= 2 && byte(0) == 0xff && byte(1) == 0xfe) {
         return count >= 4 && byte(2) == 0 && byte(3) == 0 ? Failure::utf32_input : Failure::utf16_input;
     }
     if (count >= 4 && byte(0) == 0 && byte(1) == 0 && byte(2) == 0xfe && byte(3) == 0xff) return Failure::utf32_input;
     return looks_like_utf16(buffer_.data(), count) ? Failure::utf16_input : Failure::none;
-}
-
-void InputStream::read_at_least(Size& count, Size wanted) noexcept {
-    if (wanted > BUFFER_SIZE) wanted = BUFFER_SIZE;
-    while (count < wanted && !ended_) {
-        const system::Transfer more = system::read(buffer_.data() + count, static_cast<Size>(BUFFER_SIZE - count));
-        if (more.interrupted) continue;
-        count = static_cast<Size>(count + more.count);
-        if (failed(more.error) || more.count == 0) ended_ = true;
-    }
 }
 
 void InputStream::note_text_after(Size used, Size count) noexcept {
@@ -226,13 +218,17 @@ void InputStream::note_text_after(Size used, Size count) noexcept {
     }
 }
 
+void InputStream::count_lines() noexcept { counting_lines = true; }
+
 Count InputStream::line() noexcept {
-    if (!counting_) return 0;
-    if (pos_ > counted_to_) {
-        lines_ += count_byte(buffer_.data() + counted_to_, static_cast<Size>(pos_ - counted_to_), '\n');
-        counted_to_ = pos_;
-    }
-    return lines_ + 1;
+    count_lines_to(pos_);
+    return counting_lines ? lines_ + 1 : 0;
+}
+
+void InputStream::count_lines_to(Size to) noexcept {
+    if (!counting_lines) return;
+    lines_ += count_byte(buffer_.data() + counted_to_, static_cast<Size>(to - counted_to_), '\n');
+    counted_to_ = to;
 }
 
 bool InputStream::failed(ErrorCode error) noexcept {

@@ -108,7 +108,7 @@ private:
     Size length_ = 0;
     // How full the buffer gets before it is written: all of it, or what a
     // pipe holds.
-    Size capacity_ = BUFFER_SIZE;
+    Size capacity_ = 0;
     alignas(64) std::array<char, BUFFER_SIZE + SCAN_SLACK> buffer_;
 };
 
@@ -219,10 +219,11 @@ public:
     // The first failed read's error, or none.
     [[nodiscard]] ErrorCode error() const noexcept { return error_; }
 
-    // Line numbers: counting_ from the start of the run, the line feeds
-    // of the earlier buffers and of this one before counted_to_ are in
-    // lines_, and the rest are counted when a number is asked.
-    void count_lines() noexcept { counting_ = true; }
+    // Line numbers: in a program that counts them from the start of its
+    // run, the line feeds of the earlier buffers and of this one before
+    // counted_to_ are in lines_, and the rest are counted when a number is
+    // asked.
+    static void count_lines() noexcept;
     [[nodiscard]] Count line() noexcept;
 
     // Whether the input ended at a Ctrl-Z with more after it, in what was
@@ -236,12 +237,12 @@ private:
     // their registers for what happens once a buffer.
     [[gnu::noinline]] bool refill() noexcept;
     Char get_after_refill() noexcept;
-    // For the first read: the failure that refuses the input, for UTF-16 or
-    // UTF-32 text, or none. A byte order mark that the read gave only the
-    // start of is read whole first.
-    [[nodiscard]] Failure refused_encoding(Size& count) noexcept;
-    // Reads on until the buffer holds `wanted` bytes, or the input ends.
-    void read_at_least(Size& count, Size wanted) noexcept;
+    // From the first `count` bytes of the input: the failure that refuses
+    // it, for UTF-16 or UTF-32 text, or none.
+    [[nodiscard]] Failure refused_encoding(Size count) const noexcept;
+    // Counts the line feeds from counted_to_ to `to` into lines_, in a run
+    // that counts them.
+    void count_lines_to(Size to) noexcept;
     // After a Ctrl-Z that ended the input: whether buffer_[used, count),
     // what the read gave after it, holds more than Ctrl-Z bytes and line
     // ends.
@@ -259,7 +260,6 @@ private:
     Count read_before_ = 0;
     bool text_after_ctrl_z_ = false;
     Count ctrl_z_offset_ = 0;
-    bool counting_ = false;
     Count lines_ = 0;
     Size counted_to_ = 0;
     // Read into the first BUFFER_SIZE bytes; the slack after them is only

@@ -13,17 +13,14 @@ constexpr std::uint16_t IS_NUL = 0x04;
 // (DOS's own code for it, from version 4 on.)
 constexpr ErrorCode DISK_FULL = 0x27;
 
-struct Message {
-    ErrorCode code;
-    const char* text;
-};
-
-constexpr Message MESSAGES[] = {
-    {0x01, "invalid function"},   {0x05, "access denied"},   {0x06, "invalid handle"},
-    {0x13, "write protected"},    {0x15, "drive not ready"}, {0x17, "data error"},
-    {0x19, "seek error"},         {0x1B, "sector not found"}, {0x1D, "write fault"},
-    {0x1E, "read fault"},         {0x1F, "general failure"}, {DISK_FULL, "disk full"},
-};
+// Each message after its error code, a byte, and its NUL; a NUL ends
+// them. One string, not a table of pointers: the .COM has room for few
+// bytes.
+constexpr char MESSAGES[] =
+    "\x01invalid function\0\x05" "access denied\0\x06invalid handle\0\x13write protected\0"
+    "\x15" "drive not ready\0\x17" "data error\0\x19seek error\0\x1bsector not found\0"
+    "\x1dwrite fault\0\x1eread fault\0\x1fgeneral failure\0\x27" "disk full\0";
+static_assert(DISK_FULL == 0x27, "the message for a full disk");
 
 [[nodiscard]] std::uint16_t handle_of(Stream stream) { return static_cast<std::uint16_t>(stream); }
 
@@ -81,8 +78,12 @@ bool is_terminal(Stream stream) {
 }
 
 const char* error_text(ErrorCode error) {
-    for (const Message& message : MESSAGES)
-        if (message.code == error) return message.text;
+    for (const char* message = MESSAGES; *message != '\0';) {
+        const auto code = static_cast<unsigned char>(*message++);
+        if (code == error) return message;
+        while (*message++ != '\0') {
+        }
+    }
     return "failure";
 }
 

@@ -13,8 +13,10 @@
 #   -fno-pic                a .COM is loaded at one known place
 #   -flto                   ld.lld compiles the program whole, so that the
 #                           engine's small wrappers vanish into their callers
-# The size comes from the MinSizeRel configuration (-Os): CMake puts a
-# configuration's flags after these, so Release would make it -O3.
+# The size comes from the MinSizeRel configuration, which the dos preset
+# makes -Oz (CMake's own is -Os, a few hundred bytes larger a program):
+# CMake puts a configuration's flags after these, so Release would make it
+# -O3.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(PLATFORM_DOS ON)

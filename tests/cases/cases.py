@@ -100,3 +100,45 @@ def report(total, failures):
 def text_mode(text):
     """Every line feed as CR LF, as DOS text mode writes it."""
     return text.replace(b"\n", b"\r\n")
+
+
+def notes(program, data):
+    """What a run that is not refused says at its end of the input it left
+    out, as standard error gets it in DOS text mode (a line each, with CR
+    LF), for input read whole at once, as from a file."""
+    ctrl_z = data.find(b"\x1a")
+    text = (data if ctrl_z < 0 else data[:ctrl_z]).replace(b"\r", b"")
+    said = []
+    if program == "trimtail":
+        lines = text.split(b"\n")
+        if lines[-1] == b"":
+            lines.pop()
+        cut = [number for number, line in enumerate(lines, 1) if len(line) > 998]
+        if len(cut) == 1:
+            said.append(f"1 line was longer than 998 characters and was cut: line {cut[0]}")
+        elif cut:
+            said.append(f"{len(cut)} lines were longer than 998 characters and were cut; the first is line {cut[0]}")
+    if program == "uncomment":
+        at = 0
+        while (start := text.find(b"/*", at)) >= 0:
+            end = text.find(b"*/", start + 2)
+            if end < 0:
+                line = text.count(b"\n", 0, start) + 1
+                said.append(f"input ended inside the comment that begins on line {line}")
+                break
+            at = end + 2
+    if ctrl_z >= 0 and data[ctrl_z:].strip(b"\x1a\r\n"):
+        said.append(f"input ended at the Ctrl-Z at offset {ctrl_z}; the text after it was left out")
+    return b"".join(f"{program}: {note}\r\n".encode() for note in said)
+
+
+def page_example(system, program, starts):
+    """The commands of an example of PROGRAM's page for SYSTEM (dos,
+    windows, unix), the one whose text begins with `starts`, from
+    PROGRAM/examples.SYSTEM.mdoc, as a user types them."""
+    page = (PROGRAM_LIST.parent / program / f"examples.{system}.mdoc").read_text()
+    for paragraph in page.split(".Pp\n"):
+        if paragraph.startswith(starts):
+            return [line[4:].replace("\\e", "\\").replace("\\(dq", '"')
+                    for line in paragraph.splitlines() if line.startswith(".Dl ")]
+    raise LookupError(f"{program}/examples.{system}.mdoc has no example beginning {starts!r}")

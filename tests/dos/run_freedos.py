@@ -69,6 +69,10 @@ def status_lines(stem):
     return [f"IF ERRORLEVEL 1 ECHO {stem} 1 > COM1\r\n", f"IF ERRORLEVEL 2 ECHO {stem} 2 > COM1\r\n"]
 
 
+def uncomment(text):
+    return re.sub(rb"/\*.*?\*/", b"", text, flags=re.S)
+
+
 def trimtail(text):
     lines = []
     for line in text.split(b"\n")[:-1]:
@@ -127,7 +131,7 @@ def run_all(build, table, work):
     files = work / "files"
     (files / "CASES").mkdir(parents=True)
 
-    batch = ["@ECHO OFF\r\n", "ECHO start > COM1\r\n"]
+    batch = ["@ECHO OFF\r\n", "PATH A:\\\r\n", "ECHO start > COM1\r\n"]
     for number, case in enumerate(table, 1):
         stem = f"C{number:03d}"
         (files / "CASES" / f"{stem}.IN").write_bytes(case["input"])
@@ -158,6 +162,22 @@ def run_all(build, table, work):
     batch.append("CTTY CON\r\n")
     batch += status_lines("FULL")
     batch.append("ECHO after-full > COM1\r\n")
+    # The pages' examples, as they stand: the in-place one on the full
+    # floppy, where the file must stay as it was, and where there is room.
+    in_place = cases.page_example("dos", "trimtail", "Trim a file in place")
+    for drive in ("B:", "A:"):
+        batch += [f"{drive}\r\n", "CD \\\r\n"] + [line + "\r\n" for line in in_place] + ["A:\r\n"]
+    # Many source files, joined and each on its own; a batch file doubles
+    # the FOR variable's percent sign.
+    batch.append("CD \\SRC\r\n")
+    batch += [line + "\r\n" for line in cases.page_example("dos", "uncomment", "Strip them from each file")]
+    batch += [line + "\r\n" for line in cases.page_example("dos", "uncomment", "Strip the comments of every source file")]
+    batch.append("CD \\\r\n")
+    batch = [line.replace("%F", "%%F") for line in batch]
+    # A note of input left out, on standard error after the output.
+    (files / "LONG.IN").write_bytes(b"short\r\n" + b"x" * 1200 + b"\r\n")
+    batch += ["CTTY COM1\r\n", f"{PROGRAMS['trimtail']} < LONG.IN > LONG.OUT\r\n", "CTTY CON\r\n"]
+    batch += status_lines("LONG")
     # The start-up code's refusal on a CPU before the 386, forced in a test
     # build: its line on standard error, status 1, nothing on standard output.
     batch.append("CTTY COM1\r\n")
@@ -165,6 +185,12 @@ def run_all(build, table, work):
     batch.append("CTTY CON\r\n")
     batch += status_lines("REFUSE86")
     batch.append("ECHO done > COM1\r\n")
+    notes = b"0123456789abcdefghij  \r\n  trailing \t \r\n\r\nend\r\n" * 40
+    (files / "NOTES.TXT").write_bytes(notes)
+    sources = {"A.C": b"int a; /* one */\r\nint b;\r\n", "B.C": b"/* two\r\n lines */int c;\r\n"}
+    (files / "SRC").mkdir()
+    for name, text in sources.items():
+        (files / "SRC" / name).write_bytes(text)
     (files / "AUTOEXEC.BAT").write_bytes("".join(batch).encode("ascii"))
     for program, name in PROGRAMS.items():
         shutil.copy(build / program / name, files)
@@ -177,6 +203,7 @@ def run_all(build, table, work):
     filler = work / "FILLER.BIN"
     filler.write_bytes(b"\0" * (340 * 1024))
     mtools("mcopy", "-i", str(data), str(filler), "::/")
+    mtools("mcopy", "-i", str(data), str(files / "NOTES.TXT"), "::/")
 
     lines, seen = boot(work, floppy, data)
     if lines is None:
@@ -187,6 +214,9 @@ def run_all(build, table, work):
     mtools("mcopy", "-s", "-i", str(floppy), "::/CASES", "::/PIPE.OUT", "::/REFUSE86.OUT", *[
         f"::/E{program[:7].upper()}.OUT" for program in PROGRAMS], str(out))
     mtools("mcopy", "-i", str(data), "::/FULL.OUT", str(out))
+    (out / "B").mkdir()
+    mtools("mcopy", "-i", str(data), "::/NOTES.TXT", str(out / "B"))
+    mtools("mcopy", "-s", "-i", str(floppy), "::/NOTES.TXT", "::/SRC", "::/LONG.OUT", str(out))
 
     statuses = {}
     for line in lines:
@@ -242,6 +272,32 @@ def run_all(build, table, work):
         failures.append(f"full_disk: took {took:.1f} s to end")
     else:
         print(f"full disk: {len(full)} bytes written, ERRORLEVEL 1, in {took:.1f} s")
+
+    # The pages' examples.
+    total += 1
+    if (out / "B" / "NOTES.TXT").read_bytes() != notes:
+        failures.append("example_in_place / full_disk: NOTES.TXT was not left as it was")
+    total += 1
+    if (out / "NOTES.TXT").read_bytes() != trimtail(notes.replace(b"\r", b"")):
+        failures.append("example_in_place / room: NOTES.TXT was not trimmed in place")
+    total += 1
+    all_txt = out / "SRC" / "ALL.TXT"
+    got = all_txt.read_bytes() if all_txt.exists() else None
+    # FOR takes the files in the order the directory lists them.
+    if got not in {b"".join(cases.text_mode(uncomment(sources[n].replace(b"\r", b""))) for n in order)
+                   for order in (sorted(sources), sorted(sources, reverse=True))}:
+        failures.append(f"example_every_source_into_one: ALL.TXT is {got!r}")
+    for name, text in sources.items():
+        total += 1
+        bare = out / "SRC" / "BARE" / name
+        got = bare.read_bytes() if bare.exists() else None
+        if got != cases.text_mode(uncomment(text.replace(b"\r", b""))):
+            failures.append(f"example_each_source / {name}: {got!r}")
+    total += 1
+    note = "trimtail: 1 line was longer than 998 characters and was cut: line 2"
+    long_out = (out / "LONG.OUT").read_bytes()
+    if note not in lines or statuses.get("LONG", 0) != 0 or long_out != b"short\r\n" + b"x" * 998 + b"\r\n":
+        failures.append(f"note_of_cut_lines: status {statuses.get('LONG', 0)}, no '{note}' in {lines}")
     return cases.report(total, failures)
 
 

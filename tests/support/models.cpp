@@ -83,7 +83,7 @@ namespace {
 
 // UTF-16 without a mark, as the first 64 bytes show it, 8 at least: pairs of a NUL and
 // a byte that is not, in the same order throughout, and three in four of
-// those bytes printable ASCII.
+// those bytes printable ASCII or the controls of text (tab to CR).
 bool unmarked_utf16(std::string_view input) {
     const std::string_view head = input.substr(0, std::min<std::size_t>(input.size(), 64) / 2 * 2);
     if (head.size() < 8) return false;
@@ -93,7 +93,8 @@ bool unmarked_utf16(std::string_view input) {
         for (std::size_t i = 0; i + 1 < head.size(); i += 2) {
             const auto code = static_cast<unsigned char>(head[i + 1 - nul]);
             pairs = pairs && head[i + nul] == '\0' && code != 0;
-            printable += std::isprint(code) != 0 || code == '\t' || code == '\n' || code == '\r' ? 1 : 0;
+            const bool text_control = code != 0 && std::string_view("\t\n\v\f\r").find(static_cast<char>(code)) != std::string_view::npos;
+            if (std::isprint(code) != 0 || text_control) ++printable;
         }
         if (pairs && printable * 4 >= head.size() / 2 * 3) return true;
     }

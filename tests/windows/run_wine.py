@@ -80,8 +80,9 @@ def run_table(work, env, table):
         error = (work / f"{stem}.ERR").read_bytes()
         expected = cases.text_mode(case["expected"])
         status = statuses.get(stem, -1)
-        # A refused input says why, in one line with its CR LF.
-        error_ok = not error if case["status"] == 0 else (
+        # A refused input says why, in one line with its CR LF; a run that
+        # leaves input out says what.
+        error_ok = error == cases.notes(case["program"], case["input"]) if case["status"] == 0 else (
             error.startswith(case["program"].encode() + b": ") and error.endswith(b"\r\n") and error.count(b"\n") == 1)
         if output != expected or not error_ok or status != case["status"]:
             failures.append(f"{case['program']} / {case['name']}: status {status}, {len(output)} bytes out "
@@ -190,6 +191,53 @@ def run_console(work, env):
     return len(typed), failures
 
 
+def run_examples(work, env):
+    """The Windows pages' examples, as they stand, in cmd.exe: the in-place
+    one where the run succeeds and where it fails (UTF-16 input, refused),
+    and the ones for many source files. Returns (count, failures)."""
+    notes = b"0123456789abcdefghij  \r\n  trailing \t \r\n\r\nend\r\n" * 40
+    refused = "line one  \r\n".encode("utf-16-le")
+    sources = {"a.c": b"int a; /* one */\r\nint b;\r\n", "b.c": b"/* two\r\n lines */int c;\r\n"}
+    folders = {"ok": {"notes.txt": notes}, "refused": {"notes.txt": refused}, "src": sources}
+    for folder, files in folders.items():
+        (work / folder).mkdir()
+        for name, data in files.items():
+            (work / folder / name).write_bytes(data)
+        for program in PROGRAMS:
+            shutil.copy(work / f"{program}.exe", work / folder)
+    in_place = cases.page_example("windows", "trimtail", "Trim a file in place")
+    each = cases.page_example("windows", "uncomment", "Strip them from each")
+    into_one = cases.page_example("windows", "uncomment", "Strip the comments of every")
+    batch = []
+    for folder in ("ok", "refused"):
+        batch += [f"cd {folder}"] + in_place + ["cd .."]
+    batch += ["cd src"] + each + into_one + ["cd .."]
+    text = "".join(line.replace("%f", "%%f") + "\r\n" for line in batch)
+    (work / "EXAMPLES.BAT").write_bytes(text.encode("ascii"))
+    with open(os.devnull, "rb") as null:
+        subprocess.run(["wine", "cmd.exe", "/c", "EXAMPLES.BAT"], cwd=work, stdin=null, env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def uncomment(data):
+        return re.sub(rb"/\*.*?\*/", b"", data.replace(b"\r", b""), flags=re.S).replace(b"\n", b"\r\n")
+
+    failures = []
+    trimmed = b"".join(line.rstrip(b" \t") + b"\r\n" for line in notes.replace(b"\r", b"").split(b"\n")
+                       if line.strip(b" \t"))
+    checks = [
+        ("example_in_place / succeeds", (work / "ok" / "notes.txt").read_bytes() == trimmed),
+        ("example_in_place / refused_input_left_as_it_was", (work / "refused" / "notes.txt").read_bytes() == refused),
+        ("example_every_source_into_one", (work / "src" / "all.txt").exists() and
+         (work / "src" / "all.txt").read_bytes() in {uncomment(sources["a.c"]) + uncomment(sources["b.c"]),
+                                                     uncomment(sources["b.c"]) + uncomment(sources["a.c"])}),
+    ]
+    for name, data in sources.items():
+        bare = work / "src" / "bare" / name
+        checks.append((f"example_each_source / {name}", bare.exists() and bare.read_bytes() == uncomment(data)))
+    failures = [name for name, ok in checks if not ok]
+    return len(checks), failures
+
+
 def main():
     build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/windows").resolve()
     work = build / "wine-cases"
@@ -205,10 +253,11 @@ def main():
         failures = run_table(work, env, table)
         fault_count, fault_failures = run_faults(work, env)
         console_count, console_failures = run_console(work, env)
+        example_count, example_failures = run_examples(work, env)
     finally:
         subprocess.run(["wineserver", "-k"], env=env)
-    failures += fault_failures + console_failures
-    return cases.report(len(table) + fault_count + console_count, failures)
+    failures += fault_failures + console_failures + example_failures
+    return cases.report(len(table) + fault_count + console_count + example_count, failures)
 
 
 if __name__ == "__main__":
