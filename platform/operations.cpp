@@ -11,6 +11,18 @@ OutputStream& out = standard_output;
 
 [[nodiscard]] std::span<const char> bytes(const char* data, Size size) noexcept { return {data, size}; }
 
+// Line numbers. A program that asks for them has every line feed it
+// passes over counted, by the cheapest means each operation has. `counting`
+// is set once, for good, so that in a program that never sets it the
+// build sees it false and leaves the counting out.
+bool counting = false;
+Count feeds_passed = 0;
+Count marked = 0;
+
+void passed(Count feeds) noexcept {
+    if (counting) feeds_passed += feeds;
+}
+
 // Takes the run before the next line feed in the buffer, at most `most` of
 // its bytes, and its line feed too when the whole run is taken and the
 // line feed follows in the buffer; copies at most `room` of the bytes taken
@@ -23,6 +35,7 @@ OutputStream& out = standard_output;
     copy_bytes(to, text, length < room ? length : room);
     const bool delimited = length == run && run < in.buffered();
     in.consume(delimited ? static_cast<Size>(run + 1) : length);
+    if (delimited) passed(1);
     return {bytes(text, length), delimited ? PieceEnd::line_feed : PieceEnd::more};
 }
 
@@ -36,7 +49,10 @@ OutputStream& out = standard_output;
         if (length == room) {
             // Full: the line is over only if its end comes next.
             const Char next = in.peek();
-            if (next == '\n') in.consume(1);
+            if (next == '\n') {
+                in.consume(1);
+                passed(1);
+            }
             end = next == '\n' ? PieceEnd::line_feed : next == END_OF_INPUT ? PieceEnd::end_of_input : PieceEnd::more;
             break;
         }
@@ -57,7 +73,11 @@ OutputStream& out = standard_output;
 
 }  // namespace
 
-Char get_char() { return in.get(); }
+Char get_char() {
+    const Char c = in.get();
+    if (c == '\n') passed(1);
+    return c;
+}
 
 // A line that lies whole in the input buffer, or a piece of a longer one
 // with more after it there, is read where it lies, with no copy.
@@ -68,6 +88,7 @@ LinePiece read_piece(std::span<char> line) {
         const Size length = in.line_run();
         if (length <= room && length < in.buffered()) {
             in.consume(static_cast<Size>(length + 1));
+            passed(1);
             return {bytes(text, length), PieceEnd::line_feed};
         }
         if (length > room) {
@@ -87,7 +108,15 @@ LinePiece take_line_run(std::span<char> line) {
 
 void skip_until(char delimiter) {
     while (in.fill()) {
-        const Size run = find_byte(in.at(), in.buffered(), delimiter);
+        Size run = 0;
+        if (counting) {
+            // The line feeds passed over are counted on the way.
+            const Found found = find_byte_counting(in.at(), in.buffered(), delimiter, '\n');
+            run = found.at;
+            passed(found.counted);
+        } else {
+            run = find_byte(in.at(), in.buffered(), delimiter);
+        }
         const bool found = run < in.buffered();
         in.consume(run);
         if (found) return;
@@ -97,9 +126,12 @@ void skip_until(char delimiter) {
 void copy_until(char delimiter) {
     while (in.fill()) {
         const Size size = in.buffered();
-        const Size taken = out.put_text_before(in.at(), size, delimiter);
-        in.consume(taken);
-        if (taken < size) return;  // the delimiter is next
+        const Copied copied = out.put_text_before(in.at(), size, delimiter);
+        // Each line feed written as CR LF made a byte more; without the
+        // translation they are counted.
+        if (counting) passed(DOS_TEXT_MODE ? copied.filled - copied.taken : count_byte(in.at(), copied.taken, '\n'));
+        in.consume(copied.taken);
+        if (copied.taken < size) return;  // the delimiter is next
     }
 }
 
@@ -109,7 +141,12 @@ void put_text(std::span<const char> text) { out.put_text(text.data(), static_cas
 
 void put_line(std::span<const char> text) { out.put_line(text.data(), static_cast<Size>(text.size())); }
 
-void count_input_lines() { InputStream::count_lines(); }
-Count input_line() { return in.line(); }
+void count_input_lines() {
+    counting = true;
+    feeds_passed = 0;
+    marked = 0;
+}
+void mark_input_line() { marked = feeds_passed + 1; }
+Count marked_line() { return counting ? marked : 0; }
 
 }  // namespace platform

@@ -67,13 +67,16 @@ void put_text(const char (&literal)[size]) = delete;  // would write its NUL
 // Writes `text`, which holds no line feed, then a line feed.
 void put_line(std::span<const char> text);
 
-// Counts the input's line feeds from the start of the run, so that
-// input_line can say where the read position is. It costs a pass over the
-// input: for a program that may need a line's number, called first thing.
+// Counts the input's line feeds from the start of the run, a buffer at a
+// time, so that marked_line can say which line a place was on after the
+// input has moved past it. For a program that may need a line's number
+// now and then: called first thing.
 void count_input_lines();
-// The number of the line the read position is on, counting from 1, in a
-// run that counts its lines (from 0 in one that does not).
-[[nodiscard]] Count input_line();
+// Keeps the read position, for marked_line; at the cost of a store.
+void mark_input_line();
+// The number of the line the last mark was on, counting from 1, in a run
+// that counts its lines (0 in one that does not).
+[[nodiscard]] Count marked_line();
 
 // A note of input the run left out, for standard error at the end of the
 // run, after the output: "program: " and the parts in the order given, on

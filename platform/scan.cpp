@@ -2,8 +2,6 @@
 // form shares.
 #include "platform/scan.h"
 
-#include <bit>
-
 #include "platform/scan_kernels.h"
 
 namespace platform {
@@ -76,20 +74,13 @@ void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) no
 }
 
 Size count_byte(const char* bytes, Size size, char byte) noexcept {
-    Size count = 0;
-    if constexpr (COMPACT) {
-        for (Size i = 0; i < size; ++i) count = static_cast<Size>(count + (bytes[i] == byte));
-        return count;
-    }
-    // The marks of 4 KiB at a time, counted, on the form's compares.
-    constexpr Size CHUNK = 4096;
-    std::uint64_t marks[CHUNK / 64];
-    for (Size at = 0; at < size; at += CHUNK) {
-        const Size part = size - at < CHUNK ? static_cast<Size>(size - at) : CHUNK;
-        mark_byte(bytes + at, part, byte, marks);
-        for (Size word = 0; word < (part + 63) / 64; ++word) count += static_cast<Size>(std::popcount(marks[word]));
-    }
-    return count;
+    if constexpr (ONE_FORM) return scan_kernels::bytewise::count_byte(bytes, size, byte);
+    return active_kernel->count_byte(bytes, size, byte);
+}
+
+Found find_byte_counting(const char* bytes, Size size, char byte, char counted) noexcept {
+    if constexpr (ONE_FORM) return scan_kernels::bytewise::find_byte_counting(bytes, size, byte, counted);
+    return active_kernel->find_byte_counting(bytes, size, byte, counted);
 }
 
 Copied expand_line_feeds(const char* text, Size size, char* out, Size room) noexcept {

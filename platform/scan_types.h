@@ -21,6 +21,13 @@ struct Copied {
 // than this are left: a CR LF is never split.
 inline constexpr Size COPY_RESERVE = 2;
 
+// Where a search stopped, and how many of the bytes it passed on the way
+// were the one it counts.
+struct Found {
+    Size at;
+    Size counted;
+};
+
 // What DOS text-mode input made of a buffer.
 struct DosInput {
     Size length;  // bytes kept at the front

@@ -10,11 +10,6 @@ namespace {
 
 constexpr char CTRL_Z = '\x1a';
 
-// Whether the program counts its input's lines: set once, for good, by a
-// program that does, so that in one that never does the build sees it
-// false and leaves the counting out.
-bool counting_lines = false;
-
 // UTF-16 text without a mark, from the first bytes of the first read
 // (8 to 64 of them): every second byte is NUL and no other one is, and
 // three in four of the others are printable ASCII, tabs or line ends.
@@ -69,18 +64,19 @@ void OutputStream::append(const char* text, Size size) noexcept {
     }
 }
 
-Size OutputStream::put_text_before(const char* from, Size size, char delimiter) noexcept {
-    Size taken = 0;
+Copied OutputStream::put_text_before(const char* from, Size size, char delimiter) noexcept {
+    Copied copied{0, 0};
     for (;;) {
         if (capacity_ - length_ < COPY_RESERVE) flush();
-        const Copied done = copy_text_until(from + taken, static_cast<Size>(size - taken), delimiter,
+        const Copied done = copy_text_until(from + copied.taken, static_cast<Size>(size - copied.taken), delimiter,
                                             buffer_.data() + length_, static_cast<Size>(capacity_ - length_));
-        taken = static_cast<Size>(taken + done.taken);
+        copied.taken = static_cast<Size>(copied.taken + done.taken);
+        copied.filled = static_cast<Size>(copied.filled + done.filled);
         length_ = static_cast<Size>(length_ + done.filled);
-        if (taken == size || from[taken] == delimiter) break;
+        if (copied.taken == size || from[copied.taken] == delimiter) break;
     }
     if (terminal_) flush_lines();
-    return taken;
+    return copied;
 }
 
 void OutputStream::flush() noexcept {
@@ -126,14 +122,10 @@ void InputStream::open(OutputStream* tie) noexcept {
     read_before_ = 0;
     text_after_ctrl_z_ = false;
     ctrl_z_offset_ = 0;
-    lines_ = 0;
-    counted_to_ = 0;
     feeds_.reset(0);
 }
 
 bool InputStream::refill() noexcept {
-    count_lines_to(end_);
-    counted_to_ = 0;
     pos_ = 0;
     end_ = 0;
     // Bytes in the buffer from the reads of this refill.
@@ -216,19 +208,6 @@ void InputStream::note_text_after(Size used, Size count) noexcept {
             return;
         }
     }
-}
-
-void InputStream::count_lines() noexcept { counting_lines = true; }
-
-Count InputStream::line() noexcept {
-    count_lines_to(pos_);
-    return counting_lines ? lines_ + 1 : 0;
-}
-
-void InputStream::count_lines_to(Size to) noexcept {
-    if (!counting_lines) return;
-    lines_ += count_byte(buffer_.data() + counted_to_, static_cast<Size>(to - counted_to_), '\n');
-    counted_to_ = to;
 }
 
 bool InputStream::failed(ErrorCode error) noexcept {

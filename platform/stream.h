@@ -50,9 +50,9 @@ public:
         if (terminal_) flush_lines();
     }
     // Writes the bytes of from[0, size) before the first `delimiter`, as
-    // put_text would, and returns how many there were. `from` lies in the
-    // input buffer.
-    [[nodiscard]] Size put_text_before(const char* from, Size size, char delimiter) noexcept;
+    // put_text would: how many there were, and how many bytes they made in
+    // the buffer. `from` lies in the input buffer.
+    [[nodiscard]] Copied put_text_before(const char* from, Size size, char delimiter) noexcept;
     // text[0, size), which holds no line feed, then a line feed.
     void put_line(const char* text, Size size) noexcept {
         constexpr Size END = DOS_TEXT_MODE ? 2 : 1;
@@ -219,13 +219,6 @@ public:
     // The first failed read's error, or none.
     [[nodiscard]] ErrorCode error() const noexcept { return error_; }
 
-    // Line numbers: in a program that counts them from the start of its
-    // run, the line feeds of the earlier buffers and of this one before
-    // counted_to_ are in lines_, and the rest are counted when a number is
-    // asked.
-    static void count_lines() noexcept;
-    [[nodiscard]] Count line() noexcept;
-
     // Whether the input ended at a Ctrl-Z with more after it, in what was
     // read, than Ctrl-Z bytes and line ends, and that Ctrl-Z's offset in
     // the input.
@@ -236,13 +229,11 @@ private:
     // Out of line, always: inlined into the line loops, it would crowd
     // their registers for what happens once a buffer.
     [[gnu::noinline]] bool refill() noexcept;
-    Char get_after_refill() noexcept;
+    // Out of line, as refill is: get() stays small enough to inline.
+    [[gnu::noinline]] Char get_after_refill() noexcept;
     // From the first `count` bytes of the input: the failure that refuses
     // it, for UTF-16 or UTF-32 text, or none.
     [[nodiscard]] Failure refused_encoding(Size count) const noexcept;
-    // Counts the line feeds from counted_to_ to `to` into lines_, in a run
-    // that counts them.
-    void count_lines_to(Size to) noexcept;
     // After a Ctrl-Z that ended the input: whether buffer_[used, count),
     // what the read gave after it, holds more than Ctrl-Z bytes and line
     // ends.
@@ -260,8 +251,6 @@ private:
     Count read_before_ = 0;
     bool text_after_ctrl_z_ = false;
     Count ctrl_z_offset_ = 0;
-    Count lines_ = 0;
-    Size counted_to_ = 0;
     // Read into the first BUFFER_SIZE bytes; the slack after them is only
     // ever loaded, by the block loops of the scanning module.
     alignas(64) std::array<char, BUFFER_SIZE + SCAN_SLACK> buffer_;

@@ -31,14 +31,14 @@ void filter_char(platform::Char c) {
 
 void skip_comment() {
     // Where the comment began, for the note if it is never closed.
-    const platform::Count line = platform::input_line();
+    platform::mark_input_line();
     platform::Char prev = platform::get_char();
     platform::Char cur = platform::get_char();
     while (prev != STAR || cur != SLASH) {
         // The closing "*/" can no longer come.
         if (cur == END_OF_INPUT) {
             platform::end_note("input ended inside the comment that begins on line ");
-            platform::end_note(line);
+            platform::end_note(platform::marked_line());
             return;
         }
         prev = cur;

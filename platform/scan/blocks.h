@@ -10,7 +10,8 @@
 //                         whose bit in `mask` is clear at `to`, packed,
 //                         and returns how many; may write all 64 bytes
 //                         from `to`
-// Everything here has internal linkage: each form has its own copy.
+// The form's file includes <bit> too. Everything here has internal
+// linkage: each form has its own copy.
 #pragma once
 
 namespace platform::scan_kernels {
@@ -149,6 +150,42 @@ struct Blocks {
         Size word = 0;
         for (; word * 64 + 64 <= size; ++word) marks[word] = matches64(load64(bytes + word * 64), wanted);
         bytewise::mark_words(bytes, size, byte, marks, word);
+    }
+
+    // The last block is loaded whole, from the slack after the span, and
+    // its bits past the end are dropped: a short span costs one block.
+    [[nodiscard]] static Size count_byte(const char* bytes, Size size, char byte) noexcept {
+        const Vec wanted = V::splat(byte);
+        Size count = 0;
+        Size i = 0;
+        for (; i + 64 <= size; i += 64) count += static_cast<Size>(std::popcount(matches64(load64(bytes + i), wanted)));
+        if (i == size) return count;
+        const std::uint64_t inside = (std::uint64_t{1} << (size - i)) - 1;
+        return count + static_cast<Size>(std::popcount(matches64(load64(bytes + i), wanted) & inside));
+    }
+
+    [[nodiscard]] static Found find_byte_counting(const char* bytes, Size size, char byte, char counted) noexcept {
+        const Vec wanted = V::splat(byte);
+        const Vec tallied = V::splat(counted);
+        Size tally = 0;
+        for (Size start = 0; start < size; start += 64) {
+            const Block block = load64(bytes + start);
+            std::uint64_t hits = matches64(block, wanted);
+            std::uint64_t passed = matches64(block, tallied);
+            // The last block reaches into the slack, which is not looked at.
+            if (size - start < 64) {
+                const std::uint64_t inside = (std::uint64_t{1} << (size - start)) - 1;
+                hits &= inside;
+                passed &= inside;
+            }
+            if (hits != 0) {
+                const std::uint64_t before = (hits & (~hits + 1)) - 1;
+                return {start + static_cast<Size>(std::countr_zero(hits)),
+                        tally + static_cast<Size>(std::popcount(passed & before))};
+            }
+            tally += static_cast<Size>(std::popcount(passed));
+        }
+        return {size, tally};
     }
 };
 

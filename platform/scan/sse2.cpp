@@ -5,8 +5,8 @@
 #if PLATFORM_SCAN_X86
 #include <emmintrin.h>
 
+#include <bit>
 #include <cstdint>
-
 
 namespace platform::scan_kernels {
 namespace {
@@ -50,7 +50,8 @@ bool always() noexcept { return true; }
 }  // namespace
 
 constinit const Kernel SSE2 = {"sse2", always, Blocks<Sse2>::find_byte, Blocks<Sse2>::copy_text_until,
-                               Blocks<Sse2>::translate_dos_input, Blocks<Sse2>::mark_byte};
+                               Blocks<Sse2>::translate_dos_input, Blocks<Sse2>::mark_byte,
+                                 Blocks<Sse2>::count_byte, Blocks<Sse2>::find_byte_counting};
 
 }  // namespace platform::scan_kernels
 
