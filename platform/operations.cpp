@@ -11,16 +11,18 @@ OutputStream& out = standard_output;
 
 [[nodiscard]] std::span<const char> bytes(const char* data, Size size) noexcept { return {data, size}; }
 
-// Line numbers. A program that asks for them has every line feed it
-// passes over counted, by the cheapest means each operation has. `counting`
-// is set once, for good, so that in a program that never sets it the
-// build sees it false and leaves the counting out.
+// Line numbers: the line feeds the operations have passed over, counted
+// by the cheapest means each has. The byte operations (get_char,
+// skip_until, copy_until) always count, for a few instructions a call; the
+// line operations only in a program that asks for line numbers, as their
+// programs do not. `counting` is set once, for good, so that in a program
+// that never sets it the build sees it false and leaves that counting out.
 bool counting = false;
 Count feeds_passed = 0;
 Count marked = 0;
 
-void passed(Count feeds) noexcept {
-    if (counting) feeds_passed += feeds;
+void passed_line() noexcept {
+    if (counting) ++feeds_passed;
 }
 
 // Takes the run before the next line feed in the buffer, at most `most` of
@@ -35,7 +37,7 @@ void passed(Count feeds) noexcept {
     copy_bytes(to, text, length < room ? length : room);
     const bool delimited = length == run && run < in.buffered();
     in.consume(delimited ? static_cast<Size>(run + 1) : length);
-    if (delimited) passed(1);
+    if (delimited) passed_line();
     return {bytes(text, length), delimited ? PieceEnd::line_feed : PieceEnd::more};
 }
 
@@ -51,7 +53,7 @@ void passed(Count feeds) noexcept {
             const Char next = in.peek();
             if (next == '\n') {
                 in.consume(1);
-                passed(1);
+                passed_line();
             }
             end = next == '\n' ? PieceEnd::line_feed : next == END_OF_INPUT ? PieceEnd::end_of_input : PieceEnd::more;
             break;
@@ -75,7 +77,7 @@ void passed(Count feeds) noexcept {
 
 Char get_char() {
     const Char c = in.get();
-    if (c == '\n') passed(1);
+    if (c == '\n') ++feeds_passed;
     return c;
 }
 
@@ -88,7 +90,7 @@ LinePiece read_piece(std::span<char> line) {
         const Size length = in.line_run();
         if (length <= room && length < in.buffered()) {
             in.consume(static_cast<Size>(length + 1));
-            passed(1);
+            passed_line();
             return {bytes(text, length), PieceEnd::line_feed};
         }
         if (length > room) {
@@ -108,18 +110,12 @@ LinePiece take_line_run(std::span<char> line) {
 
 void skip_until(char delimiter) {
     while (in.fill()) {
-        Size run = 0;
-        if (counting) {
-            // The line feeds passed over are counted on the way.
-            const Found found = find_byte_counting(in.at(), in.buffered(), delimiter, '\n');
-            run = found.at;
-            passed(found.counted);
-        } else {
-            run = find_byte(in.at(), in.buffered(), delimiter);
-        }
-        const bool found = run < in.buffered();
-        in.consume(run);
-        if (found) return;
+        // The line feeds passed over are counted on the way.
+        const Size size = in.buffered();
+        const Found found = find_byte_counting(in.at(), size, delimiter, '\n');
+        feeds_passed += found.counted;
+        in.consume(found.at);
+        if (found.at < size) return;  // the delimiter is next
     }
 }
 
@@ -129,7 +125,8 @@ void copy_until(char delimiter) {
         const Copied copied = out.put_text_before(in.at(), size, delimiter);
         // Each line feed written as CR LF made a byte more; without the
         // translation they are counted.
-        if (counting) passed(DOS_TEXT_MODE ? copied.filled - copied.taken : count_byte(in.at(), copied.taken, '\n'));
+        feeds_passed += DOS_TEXT_MODE ? static_cast<Size>(copied.filled - copied.taken)
+                                      : count_byte(in.at(), copied.taken, '\n');
         in.consume(copied.taken);
         if (copied.taken < size) return;  // the delimiter is next
     }

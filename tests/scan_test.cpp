@@ -115,6 +115,24 @@ TEST_P(ScanKernel, CountByteMatchesTheRule) {
     }
 }
 
+// The search and the count in one pass: the first star, and the line
+// feeds before it, at every distance from the 64-byte steps and the end.
+TEST_P(ScanKernel, FindByteCountingMatchesTheRule) {
+    std::uint64_t state = 17;
+    for (int round = 0; round < 3000; ++round) {
+        const std::string input = random_bytes(state, next(state) % 300, "\n*\n", round % 2 == 0 ? 10 : 100);
+        // The slack holds both bytes: nothing past the end may be taken.
+        std::vector<char> source(input.begin(), input.end());
+        source.resize(input.size() + platform::SCAN_SLACK, '*');
+        for (std::size_t k = input.size(); k < source.size(); k += 2) source[k] = '\n';
+        const std::size_t star = std::min(input.find('*'), input.size());
+        const auto feeds = static_cast<platform::Size>(std::count(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(star), '\n'));
+        const platform::Found found = platform::find_byte_counting(source.data(), input.size(), '*', '\n');
+        ASSERT_EQ(star, found.at) << test::hex_dump(input);
+        ASSERT_EQ(feeds, found.counted) << test::hex_dump(input);
+    }
+}
+
 TEST_P(ScanKernel, FindByteMatchesTheRule) {
     std::uint64_t state = 17;
     for (int round = 0; round < 3000; ++round) {
