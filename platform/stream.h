@@ -99,7 +99,8 @@ private:
         }
         buffer_[length_++] = c;
     }
-    void make_room(Size size) noexcept {
+    // Inlined even where the build favours size: it runs for every byte.
+    [[gnu::always_inline]] void make_room(Size size) noexcept {
         if (capacity_ - length_ < size) flush();
     }
 
