@@ -13,10 +13,10 @@ constexpr Size ROOM = 200;
 char line[ROOM + sizeof SYSTEM_LINE_END];
 Size length;
 
-void add(const char* text) noexcept {
+[[gnu::cold]] void add(const char* text) noexcept {
     while (*text != '\0' && length < ROOM) line[length++] = *text++;
 }
-void add(Count number) noexcept {
+[[gnu::cold]] void add(Count number) noexcept {
     char digits[10 * sizeof number / 4 + 1];
     Size count = 0;
     do {
@@ -25,18 +25,18 @@ void add(Count number) noexcept {
     } while (number != 0);
     while (count > 0 && length < ROOM) line[length++] = digits[--count];
 }
-void start(const char* program) noexcept {
+[[gnu::cold]] void start(const char* program) noexcept {
     length = 0;
     add(program);
     add(": ");
 }
-void send() noexcept {
+[[gnu::cold]] void send() noexcept {
     for (const char* end = SYSTEM_LINE_END; *end != '\0'; ++end) line[length++] = *end;
     // Nothing more can be done if standard error is gone too.
     (void)system::write(system::Stream::diagnostics, line, length);
 }
 
-void say(const char* program, const char* what, const char* reason = "") noexcept {
+[[gnu::cold]] void say(const char* program, const char* what, const char* reason = "") noexcept {
     start(program);
     add(what);
     add(reason);
@@ -53,7 +53,7 @@ constexpr Size NOTE_PARTS = 4;
 NotePart note[NOTE_PARTS];
 Size note_parts;
 
-void report(const char* program, FirstFailure failure) noexcept {
+[[gnu::cold]] void report(const char* program, FirstFailure failure) noexcept {
     switch (failure.kind) {
     case Failure::read:
         say(program, "read error: ", system::error_text(failure.error));
@@ -75,7 +75,7 @@ void report(const char* program, FirstFailure failure) noexcept {
 }
 
 // What a run that did not fail left out of its input.
-void report_notes(const char* program) noexcept {
+[[gnu::cold]] void report_notes(const char* program) noexcept {
     if (note_parts > 0) {
         start(program);
         for (Size i = 0; i < note_parts; ++i) {

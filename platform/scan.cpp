@@ -73,9 +73,13 @@ void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) no
     active_kernel->mark_byte(bytes, size, byte, marks);
 }
 
+// One find after another, on the form's search: the count is needed only
+// where it comes for nothing in no other way.
 Size count_byte(const char* bytes, Size size, char byte) noexcept {
-    if constexpr (ONE_FORM) return scan_kernels::bytewise::count_byte(bytes, size, byte);
-    return active_kernel->count_byte(bytes, size, byte);
+    Size count = 0;
+    for (Size at = find_byte(bytes, size, byte); at < size; ++count)
+        at = static_cast<Size>(at + 1 + find_byte(bytes + at + 1, static_cast<Size>(size - at - 1), byte));
+    return count;
 }
 
 Found find_byte_counting(const char* bytes, Size size, char byte, char counted) noexcept {

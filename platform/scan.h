@@ -31,12 +31,12 @@ namespace platform {
 // Ctrl-Z are left as they were.
 [[nodiscard]] DosInput translate_dos_input(char* bytes, Size size) noexcept;
 
-// How many of bytes[0, size) are `byte`. The bytes lie in a stream buffer,
-// with SCAN_SLACK bytes after them, which may be read.
+// How many of bytes[0, size) are `byte`.
 [[nodiscard]] Size count_byte(const char* bytes, Size size, char byte) noexcept;
 
 // find_byte, and how many `counted` bytes came before the one found, in
-// the same pass. The bytes lie in a stream buffer, as for count_byte.
+// the same pass. The bytes lie in a stream buffer, with SCAN_SLACK bytes
+// after them, which may be read.
 [[nodiscard]] Found find_byte_counting(const char* bytes, Size size, char byte, char counted) noexcept;
 
 // Sets bit i % 64 of marks[i / 64] when bytes[i] is `byte`, and clears it

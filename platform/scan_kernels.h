@@ -35,7 +35,6 @@ struct Kernel {
     Copied (*copy_text_until)(const char* from, Size size, char delimiter, char* to, Size room) noexcept;
     DosInput (*translate_dos_input)(char* bytes, Size size) noexcept;
     void (*mark_byte)(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept;
-    Size (*count_byte)(const char* bytes, Size size, char byte) noexcept;
     Found (*find_byte_counting)(const char* bytes, Size size, char byte, char counted) noexcept;
 };
 
@@ -46,7 +45,6 @@ namespace bytewise {
 [[nodiscard]] Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept;
 [[nodiscard]] DosInput translate_dos_input(char* bytes, Size size) noexcept;
 void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept;
-[[nodiscard]] Size count_byte(const char* bytes, Size size, char byte) noexcept;
 [[nodiscard]] Found find_byte_counting(const char* bytes, Size size, char byte, char counted) noexcept;
 // The translation of bytes[from, size), the first `kept` bytes of text
 // already in place.

@@ -14,7 +14,7 @@ constexpr char CTRL_Z = '\x1a';
 // (8 to 64 of them): every second byte is NUL and no other one is, and
 // three in four of the others are printable ASCII, tabs or line ends.
 // 8-bit text with NUL bytes here and there is not taken for it.
-[[nodiscard]] bool looks_like_utf16(const char* bytes, Size size) noexcept {
+[[gnu::cold]] [[nodiscard]] bool looks_like_utf16(const char* bytes, Size size) noexcept {
     if (size > 64) size = 64;
     size = static_cast<Size>(size & ~Size{1});
     if (size < 8) return false;
@@ -186,7 +186,7 @@ bool InputStream::refill() noexcept {
     return false;
 }
 
-Failure InputStream::refused_encoding(Size count) const noexcept {
+[[gnu::cold]] Failure InputStream::refused_encoding(Size count) const noexcept {
     const auto byte = [this](Size i) { return static_cast<unsigned char>(buffer_[i]); };
     if (count >= 2 && byte(0) == 0xfe && byte(1) == 0xff) return Failure::utf16_input;
     if (count >= 2 && byte(0) == 0xff && byte(1) == 0xfe) {
@@ -196,7 +196,7 @@ Failure InputStream::refused_encoding(Size count) const noexcept {
     return looks_like_utf16(buffer_.data(), count) ? Failure::utf16_input : Failure::none;
 }
 
-void InputStream::note_text_after(Size used, Size count) noexcept {
+[[gnu::cold]] void InputStream::note_text_after(Size used, Size count) noexcept {
     // A Ctrl-Z, or a run of them, that pads a file out to its end is its
     // end, and so is the Ctrl-Z then Enter that ends a line typed at a
     // console; text after one is input that the run leaves out.

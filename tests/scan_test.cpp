@@ -103,7 +103,8 @@ TEST_P(ScanKernel, MarkByteMatchesTheRule) {
     }
 }
 
-// Counted over the 4 KiB steps of its marks, and their ends.
+// Counted by the form's search, one find after another, with the byte in
+// the slack as well: nothing past the end may count.
 TEST_P(ScanKernel, CountByteMatchesTheRule) {
     std::uint64_t state = 13;
     for (const std::size_t size : {0u, 1u, 63u, 64u, 65u, 4095u, 4096u, 4097u, 8191u, 8193u, 20000u}) {

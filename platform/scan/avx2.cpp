@@ -136,7 +136,7 @@ struct Avx2 {
 namespace platform::scan_kernels {
 constinit const Kernel AVX2 = {"avx2", has_avx2, Blocks<Avx2>::find_byte, Blocks<Avx2>::copy_text_until,
                                  Blocks<Avx2>::translate_dos_input, Blocks<Avx2>::mark_byte,
-                                 Blocks<Avx2>::count_byte, Blocks<Avx2>::find_byte_counting};
+                                 Blocks<Avx2>::find_byte_counting};
 }  // namespace platform::scan_kernels
 
 #endif

@@ -87,7 +87,7 @@ struct Avx512 {
 namespace platform::scan_kernels {
 constinit const Kernel AVX512 = {"avx512", has_avx512, Blocks<Avx512>::find_byte, Blocks<Avx512>::copy_text_until,
                                  Blocks<Avx512>::translate_dos_input, Blocks<Avx512>::mark_byte,
-                                 Blocks<Avx512>::count_byte, Blocks<Avx512>::find_byte_counting};
+                                 Blocks<Avx512>::find_byte_counting};
 }  // namespace platform::scan_kernels
 
 #endif

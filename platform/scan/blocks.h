@@ -152,18 +152,6 @@ struct Blocks {
         bytewise::mark_words(bytes, size, byte, marks, word);
     }
 
-    // The last block is loaded whole, from the slack after the span, and
-    // its bits past the end are dropped: a short span costs one block.
-    [[nodiscard]] static Size count_byte(const char* bytes, Size size, char byte) noexcept {
-        const Vec wanted = V::splat(byte);
-        Size count = 0;
-        Size i = 0;
-        for (; i + 64 <= size; i += 64) count += static_cast<Size>(std::popcount(matches64(load64(bytes + i), wanted)));
-        if (i == size) return count;
-        const std::uint64_t inside = (std::uint64_t{1} << (size - i)) - 1;
-        return count + static_cast<Size>(std::popcount(matches64(load64(bytes + i), wanted) & inside));
-    }
-
     [[nodiscard]] static Found find_byte_counting(const char* bytes, Size size, char byte, char counted) noexcept {
         const Vec wanted = V::splat(byte);
         const Vec tallied = V::splat(counted);

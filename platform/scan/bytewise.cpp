@@ -58,12 +58,6 @@ void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) no
     mark_words(bytes, size, byte, marks, 0);
 }
 
-Size count_byte(const char* bytes, Size size, char byte) noexcept {
-    Size count = 0;
-    for (Size i = 0; i < size; ++i) count = static_cast<Size>(count + (bytes[i] == byte ? 1 : 0));
-    return count;
-}
-
 Found find_byte_counting(const char* bytes, Size size, char byte, char counted) noexcept {
     Found found{0, 0};
     for (; found.at < size && bytes[found.at] != byte; ++found.at)
@@ -74,7 +68,7 @@ Found find_byte_counting(const char* bytes, Size size, char byte, char counted) 
 }  // namespace bytewise
 
 constinit const Kernel BYTEWISE = {"bytewise", always, bytewise::find_byte, bytewise::copy_text_until,
-                                   bytewise::translate_dos_input, bytewise::mark_byte, bytewise::count_byte,
+                                   bytewise::translate_dos_input, bytewise::mark_byte,
                                    bytewise::find_byte_counting};
 
 }  // namespace platform::scan_kernels

@@ -22,7 +22,7 @@ Size memchr_find_byte(const char* bytes, Size size, char byte) noexcept {
 }
 
 constinit const Kernel MEMCHR = {"memchr", always, memchr_find_byte, bytewise::copy_text_until,
-                                 bytewise::translate_dos_input, bytewise::mark_byte, bytewise::count_byte,
+                                 bytewise::translate_dos_input, bytewise::mark_byte,
                                  bytewise::find_byte_counting};
 
 }  // namespace platform::scan_kernels
