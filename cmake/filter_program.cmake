@@ -46,7 +46,9 @@ function(add_filter_program name)
     dos_start_code(${name} ${dos_name})
   elseif(WIN32)
     # Everything linked in: the programs need no DLL beyond the system's.
-    target_link_options(${name} PRIVATE -static)
+    # No time of the link in the header: two links of one source are one
+    # file.
+    target_link_options(${name} PRIVATE -static -Wl,--no-insert-timestamp)
   elseif(NOT ENABLE_SANITIZERS)
     # Whatever of the compiler's runtime is left is linked in, so that no
     # libstdc++ is loaded at start-up.

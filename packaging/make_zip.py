@@ -5,10 +5,11 @@ time of SOURCE_DATE_EPOCH (as UTC), with mode 0644, or 0755 where the owner
 may run the file, and with no owner, no extra fields and no other trace of
 the machine or the folder it was made in.
 
-    make_zip.py OUT.zip FOLDER     the files and folders under FOLDER
-    make_zip.py --again ZIP        ZIP's own entries, written again in place
+    make_zip.py [--default-time T] OUT.zip FOLDER   the files and folders under FOLDER
+    make_zip.py [--default-time T] --again ZIP      ZIP's own entries, written again
 
-SOURCE_DATE_EPOCH must be set; a ZIP cannot hold a time before 1980."""
+The time is SOURCE_DATE_EPOCH's, or else T (seconds since 1970); one of
+them must be given. A ZIP cannot hold a time before 1980."""
 import os
 import pathlib
 import stat
@@ -17,9 +18,11 @@ import time
 import zipfile
 
 
+SECONDS = None
+
+
 def stamp():
-    seconds = int(os.environ["SOURCE_DATE_EPOCH"])
-    return max(time.gmtime(seconds)[:6], (1980, 1, 1, 0, 0, 0))
+    return max(time.gmtime(SECONDS)[:6], (1980, 1, 1, 0, 0, 0))
 
 
 def entry(name, mode):
@@ -67,14 +70,22 @@ def from_zip(path):
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--again":
-        entries = list(from_zip(sys.argv[2]))
-        write(sys.argv[2], entries)
-    elif len(sys.argv) == 3:
-        write(sys.argv[1], list(from_folder(sys.argv[2])))
-    else:
+    global SECONDS
+    arguments = sys.argv[1:]
+    default = None
+    if arguments[:1] == ["--default-time"] and len(arguments) >= 2:
+        default = arguments[1]
+        arguments = arguments[2:]
+    given = os.environ.get("SOURCE_DATE_EPOCH") or default
+    if given is None or len(arguments) != 2:
         print(__doc__, file=sys.stderr)
         return 2
+    SECONDS = int(given)
+    if arguments[0] == "--again":
+        entries = list(from_zip(arguments[1]))
+        write(arguments[1], entries)
+    else:
+        write(arguments[0], list(from_folder(arguments[1])))
     return 0
 
 
