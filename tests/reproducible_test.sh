@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds every package twice (packaging/release.sh), in two folders, a few
+# seconds apart, under another umask, time zone and locale, and compares
+# them byte for byte, and the second build's packages against the first's
+# SHA256SUMS. Where two differ, diffoscope shows where, when it is
+# installed; cmp otherwise.
+#
+#   tests/reproducible_test.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+(umask 022; TZ=UTC LC_ALL=C packaging/release.sh "$scratch/one" > /dev/null)
+sleep 3
+(umask 077; TZ=Pacific/Auckland LC_ALL=C.UTF-8 packaging/release.sh "$scratch/two" > /dev/null)
+
+status=0
+for package in "$scratch"/one/packages/*; do
+    name=$(basename "$package")
+    if cmp -s "$package" "$scratch/two/packages/$name"; then
+        echo "$name: the same twice ($(stat -c %s "$package") bytes)"
+        continue
+    fi
+    status=1
+    echo "$name: differs between the two builds"
+    if command -v diffoscope > /dev/null; then
+        diffoscope "$package" "$scratch/two/packages/$name" || true
+    else
+        cmp -l "$package" "$scratch/two/packages/$name" | head || true
+    fi
+done
+(cd "$scratch/two/packages" && sha256sum --check --strict "$scratch/one/packages/SHA256SUMS") || status=1
+exit $status
