@@ -10,23 +10,36 @@ namespace {
 
 constexpr char CTRL_Z = '\x1a';
 
-// UTF-16 text without a mark, from the first bytes of the first read
-// (8 to 64 of them): every second byte is NUL and no other one is, and
-// three in four of the others are printable ASCII, tabs or line ends.
-// 8-bit text with NUL bytes here and there is not taken for it.
+// The first bytes that the input's encoding is judged on: 64, or the
+// buffer's size if less.
+constexpr Size ENCODING_LOOK = BUFFER_SIZE < 64 ? BUFFER_SIZE : 64;
+
+// Whether a NUL stands at every second place of bytes[0, size) and only
+// there, as in UTF-16 text of ASCII characters: first or second in each
+// pair, as bytes[0] shows.
+[[gnu::cold]] [[nodiscard]] bool pairs_regular(const char* bytes, Size size) noexcept {
+    const bool nul_first = bytes[0] == '\0';
+    for (Size i = 0; i < size; ++i)
+        if ((i % 2 == 0) == nul_first ? bytes[i] != '\0' : bytes[i] == '\0') return false;
+    return true;
+}
+
+// UTF-16 text without a mark, from the input's first bytes (8 to
+// ENCODING_LOOK of them): regular pairs, and three in four of the bytes
+// beside the NULs printable ASCII, tabs or line ends. 8-bit text with NUL
+// bytes here and there is not taken for it.
 [[gnu::cold]] [[nodiscard]] bool looks_like_utf16(const char* bytes, Size size) noexcept {
-    if (size > 64) size = 64;
-    size = static_cast<Size>(size & ~Size{1});
-    if (size < 8) return false;
-    // The NUL first in each pair (big-endian), or second (little-endian).
-    const Size nul = bytes[0] == '\0' ? 0 : 1;
-    Size printable = 0;
-    for (Size i = 0; i < size; i += 2) {
-        const auto code = static_cast<unsigned char>(bytes[i + 1 - nul]);
-        if (bytes[i + nul] != '\0' || code == 0) return false;
-        if (code >= 0x20 ? code < 0x7f : code >= '\t' && code <= '\r') ++printable;
+    if (size > ENCODING_LOOK) size = ENCODING_LOOK;
+    if (size < 8 || !pairs_regular(bytes, size)) return false;
+    Size codes = 0;
+    Size other = 0;
+    for (Size i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0) continue;
+        ++codes;
+        if (c >= 0x20 ? c >= 0x7f : c < '\t' || c > '\r') ++other;
     }
-    return printable * 4 >= size / 2 * 3;
+    return other * 4 <= codes;
 }
 
 }  // namespace
@@ -147,11 +160,12 @@ bool InputStream::refill() noexcept {
         ended_ = failed(got.error) || got.count == 0;
         count = static_cast<Size>(count + got.count);
         if (!started_ && count > 0) {
-            // A byte order mark is read whole before the input is judged by
-            // it: 4 bytes, for UTF-32's FF FE 00 00, which begins with
-            // UTF-16's little-endian mark.
-            const auto first = static_cast<unsigned char>(buffer_[0]);
-            if ((first == 0xff || first == 0xfe) && count < 4 && count < BUFFER_SIZE && !ended_) continue;
+            // More is read first while what came may still be the start of
+            // a byte order mark, or of UTF-16 text when more is there at
+            // once: the input is judged on the same bytes however the reads
+            // of a file bring them, and a person at a terminal does not
+            // wait.
+            if (!ended_ && encoding_undecided(count)) continue;
             started_ = true;
             // Read as bytes, UTF-16 or UTF-32 text would come out garbled,
             // with none of its blanks, comments or line ends seen for what
@@ -186,7 +200,19 @@ bool InputStream::refill() noexcept {
     return false;
 }
 
-[[gnu::cold]] Failure InputStream::refused_encoding(Size count) const noexcept {
+[[gnu::cold]] bool InputStream::encoding_undecided(Size count) const noexcept {
+    if (count >= ENCODING_LOOK) return false;
+    const auto first = static_cast<unsigned char>(buffer_[0]);
+    // A byte order mark is read whole, 4 bytes for UTF-32's: FF FE 00 00,
+    // which begins with UTF-16's, and 00 00 FE FF.
+    if (count < 4 && (first >= 0xfe || (first == 0 && (count < 2 || buffer_[1] == '\0')))) return true;
+    // Without a mark: NUL bytes at every second place so far, and only
+    // there. (DOS reads a file, or a pipe, which is a file there, 512 bytes
+    // at a time: its first read holds all there is to judge.)
+    return !COMPACT && system::input_ready() && pairs_regular(buffer_.data(), count);
+}
+
+Failure InputStream::refused_encoding(Size count) const noexcept {
     const auto byte = [this](Size i) { return static_cast<unsigned char>(buffer_[i]); };
     if (count >= 2 && byte(0) == 0xfe && byte(1) == 0xff) return Failure::utf16_input;
     if (count >= 2 && byte(0) == 0xff && byte(1) == 0xfe) {

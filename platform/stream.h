@@ -232,6 +232,9 @@ private:
     [[gnu::noinline]] bool refill() noexcept;
     // Out of line, as refill is: get() stays small enough to inline.
     [[gnu::noinline]] Char get_after_refill() noexcept;
+    // Whether the input's first `count` bytes may still begin a byte order
+    // mark or UTF-16 text, and more of them would tell.
+    [[nodiscard]] bool encoding_undecided(Size count) const noexcept;
     // From the first `count` bytes of the input: the failure that refuses
     // it, for UTF-16 or UTF-32 text, or none.
     [[nodiscard]] Failure refused_encoding(Size count) const noexcept;

@@ -182,27 +182,44 @@ TEST(Pipeline, UnicodeWithoutAMarkAndUtf32AreRefused) {
         {"alternating_nul_with_a_nul_pair", std::string("a\0b\0\0\0c\0d\0\n", 11), nullptr},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        for (const Program& program : test::PROGRAMS) {
-            set_up(row.input);
-            const int status = run(program);
-            EXPECT_EQ(model::refused(row.input), row.refusal != nullptr) << "the model disagrees";
-            if (row.refusal != nullptr) {
-                EXPECT_EQ(1, status);
-                EXPECT_EQ("", fake.output);
-                EXPECT_EQ(std::string(program.name) + ": " + *row.refusal, fake.diagnostics);
-            } else {
-                EXPECT_EQ(0, status);
-                EXPECT_BYTES_EQ(program.model(row.input), fake.output);
+        // Reads of 3 bytes of an input that is there at once, as a file's
+        // are, are read on until the input can be judged, on the same bytes.
+        for (const std::size_t read_size : {test::NEVER, std::size_t{3}}) {
+            SCOPED_TRACE(std::string(row.name) + ", reads of " + std::to_string(read_size));
+            for (const Program& program : test::PROGRAMS) {
+                set_up(row.input, {{read_size}});
+                fake.input_ready = true;
+                const int status = run(program);
+                EXPECT_EQ(model::refused(row.input), row.refusal != nullptr) << "the model disagrees";
+                if (row.refusal != nullptr) {
+                    EXPECT_EQ(1, status);
+                    EXPECT_EQ("", fake.output);
+                    EXPECT_EQ(std::string(program.name) + ": " + *row.refusal, fake.diagnostics);
+                } else {
+                    EXPECT_EQ(0, status);
+                    EXPECT_BYTES_EQ(program.model(row.input), fake.output);
+                }
             }
         }
     }
+    // From a terminal or a slow pipe it is judged on what came: a person
+    // typing is not kept waiting for the bytes that would tell.
+    set_up(utf16("hello  \n", false), {{3}});
+    EXPECT_EQ(0, run(test::program_named("cutlead")));
+    EXPECT_EQ("", fake.diagnostics);
+    EXPECT_FALSE(fake.output.empty());
+}
+
+// Whether the byte after offset `at` comes in the same read as it, with
+// reads of at most `read_size` bytes into the stream's buffer.
+bool same_read(std::size_t at, std::size_t read_size) {
+    const std::size_t step = std::min<std::size_t>(read_size, platform::BUFFER_SIZE);
+    return at % step != step - 1;
 }
 
 // A run that leaves input out says what, once, at its end; its output and
 // status stay as they were.
 TEST(Pipeline, DroppedInputIsNoted) {
-    const bool text_mode = platform::DOS_TEXT_MODE;
     const std::string long_line = std::string(999, 'x') + "\n";
     const struct {
         const char* program;
@@ -231,9 +248,9 @@ TEST(Pipeline, DroppedInputIsNoted) {
         {"trimtail", "ctrl_z_padding_is_silent", "ab\n\x1a\x1a\x1a", test::NEVER, ""},
         {"trimtail", "ctrl_z_then_enter_is_silent", "ab\n\x1a\r\n", test::NEVER, ""},
         {"cutlead", "text_after_ctrl_z_noted_with_its_offset", "a\r\nb\r\n\x1amore\n", test::NEVER,
-         text_mode ? "input ended at the Ctrl-Z at offset 6; the text after it was left out\n" : ""},
+         "input ended at the Ctrl-Z at offset 6; the text after it was left out\n"},
         {"uncomment", "offset_counts_earlier_reads", std::string(5000, 'x') + "\x1a\x1ay", 4096,
-         text_mode ? "input ended at the Ctrl-Z at offset 5000; the text after it was left out\n" : ""},
+         "input ended at the Ctrl-Z at offset 5000; the text after it was left out\n"},
         // Only what was read with the Ctrl-Z is looked at: the rest is not read.
         {"trimtail", "text_in_a_later_read_is_not_read", "ab\n\x1a" "cd\n", 4, ""},
     };
@@ -243,14 +260,21 @@ TEST(Pipeline, DroppedInputIsNoted) {
         set_up(row.input, {{row.read_size}});
         EXPECT_EQ(0, run(program));
         EXPECT_BYTES_EQ(program.model(row.input), fake.output);
-        EXPECT_EQ(row.note.empty() ? "" : std::string(row.program) + ": " + row.note, fake.diagnostics);
+        // The Ctrl-Z is a byte like any other without the translation, and
+        // what follows it is looked at only when it came in the same read.
+        const std::size_t ctrl_z = row.input.find('\x1a');
+        const bool noted = ctrl_z == std::string::npos ||
+                           (platform::DOS_TEXT_MODE && same_read(ctrl_z, row.read_size));
+        EXPECT_EQ(row.note.empty() || !noted ? "" : std::string(row.program) + ": " + row.note, fake.diagnostics);
     }
 
     // Both notes, the program's first.
     set_up(long_line + "\x1az");
     EXPECT_EQ(0, run(test::program_named("trimtail")));
     EXPECT_EQ(std::string("trimtail: 1 line was longer than 998 characters and was cut: line 1\n") +
-                  (text_mode ? "trimtail: input ended at the Ctrl-Z at offset 1000; the text after it was left out\n" : ""),
+                  (platform::DOS_TEXT_MODE && same_read(1000, test::NEVER)
+                       ? "trimtail: input ended at the Ctrl-Z at offset 1000; the text after it was left out\n"
+                       : ""),
               fake.diagnostics);
 
     // A run that fails says what failed, and only that.

@@ -38,6 +38,9 @@ Outcome run_against_model(const Program& program, std::string_view input, std::u
     std::vector<IoStep> reads = script(state);
     std::vector<IoStep> writes = script(state);
     MemoryStreams streams(std::string(input), std::move(reads), std::move(writes));
+    // Read on at once, as a file is: the input's encoding is judged on its
+    // first 64 bytes, as the model judges it, however small the reads.
+    fake.input_ready = true;
     const int status = streams.finish(program.main_routine());
     return {program.model(input), streams.output(), status, model::refused(input) ? 1 : 0, fake.diagnostics};
 }

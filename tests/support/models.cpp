@@ -81,24 +81,25 @@ std::string uncomment_rule(std::string_view text) {
 
 namespace {
 
-// UTF-16 without a mark, as the first 64 bytes show it, 8 at least: pairs of a NUL and
-// a byte that is not, in the same order throughout, and three in four of
-// those bytes printable ASCII or the controls of text (tab to CR).
+// UTF-16 without a mark, as the first 64 bytes show it (or a smaller
+// buffer's worth), 8 at least: a NUL at every second place and only there,
+// the same places throughout, and three in four of the other bytes
+// printable ASCII or the controls of text (tab to CR).
 bool unmarked_utf16(std::string_view input) {
-    const std::string_view head = input.substr(0, std::min<std::size_t>(input.size(), 64) / 2 * 2);
+    const std::string_view head = input.substr(0, std::min<std::size_t>(64, platform::BUFFER_SIZE));
     if (head.size() < 8) return false;
-    for (const std::size_t nul : {0u, 1u}) {
-        std::size_t printable = 0;
-        bool pairs = true;
-        for (std::size_t i = 0; i + 1 < head.size(); i += 2) {
-            const auto code = static_cast<unsigned char>(head[i + 1 - nul]);
-            pairs = pairs && head[i + nul] == '\0' && code != 0;
-            const bool text_control = code != 0 && std::string_view("\t\n\v\f\r").find(static_cast<char>(code)) != std::string_view::npos;
-            if (std::isprint(code) != 0 || text_control) ++printable;
-        }
-        if (pairs && printable * 4 >= head.size() / 2 * 3) return true;
+    const std::size_t nul = head[0] == '\0' ? 0 : 1;
+    std::size_t codes = 0;
+    std::size_t printable = 0;
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        const auto code = static_cast<unsigned char>(head[i]);
+        if ((i % 2 == nul) != (code == 0)) return false;
+        if (code == 0) continue;
+        ++codes;
+        const bool text_control = std::string_view("\t\n\v\f\r").find(static_cast<char>(code)) != std::string_view::npos;
+        if (std::isprint(code) != 0 || text_control) ++printable;
     }
-    return false;
+    return printable * 4 >= codes * 3;
 }
 
 }  // namespace
