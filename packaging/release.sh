@@ -6,9 +6,11 @@
 # the release in packaging/debian/changelog.
 #
 #   packaging/release.sh [FOLDER]     (default build/dist; the packages in FOLDER/packages)
+#   packaging/release.sh build        the presets' own folders, build/release, build/windows
+#                                     and build/dos, the packages in build/packages
 #
 # Needs what the three builds need: g++, MinGW-w64, clang and lld, mandoc,
-# dpkg-dev and python3.
+# dpkg-dev, gzip and python3.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "${1:-$root/build/dist}"
@@ -18,10 +20,13 @@ cd "$root"
 build() {  # preset, build folder name, targets...
     local preset=$1 folder=$out/$2
     shift 2
+    # A folder built before is brought up to date, not built again.
     cmake --preset "$preset" -B "$folder" > /dev/null
     cmake --build "$folder" -j "$(nproc)" "$@" > "$folder.log" 2>&1 || { cat "$folder.log"; exit 1; }
 }
-build release release
+# What the Debian package holds, and nothing else (not the benchmarks).
+programs=$(grep -v '^#' programs.list)
+build release release $(for p in $programs; do echo --target "$p" --target "${p}_manual"; done) --target changelog
 (cd "$out/release" && cpack -G DEB -B "$out/release/packages" > "$out/release.cpack.log")
 build windows windows
 (cd "$out/windows" && cpack -G ZIP -B "$out/windows/packages" > "$out/windows.cpack.log")

@@ -5,18 +5,24 @@
 # SHA256SUMS. Where two differ, diffoscope shows where, when it is
 # installed; cmp otherwise.
 #
-#   tests/reproducible_test.sh
+#   tests/reproducible_test.sh            both builds in scratch folders
+#   tests/reproducible_test.sh build      the first in the presets' own
+#                                         folders, as packaging/release.sh
+#                                         build makes it: those built
+#                                         earlier are brought up to date
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+first=${1:-$scratch/one}
 
-(umask 022; TZ=UTC LC_ALL=C packaging/release.sh "$scratch/one" > /dev/null)
+(umask 022; TZ=UTC LC_ALL=C packaging/release.sh "$first" > /dev/null)
+ln -s "$(cd "$first" && pwd)" "$scratch/first"
 sleep 3
 (umask 077; TZ=Pacific/Auckland LC_ALL=C.UTF-8 packaging/release.sh "$scratch/two" > /dev/null)
 
 status=0
-for package in "$scratch"/one/packages/*; do
+for package in "$scratch"/first/packages/*; do
     name=$(basename "$package")
     if cmp -s "$package" "$scratch/two/packages/$name"; then
         echo "$name: the same twice ($(stat -c %s "$package") bytes)"
@@ -30,5 +36,5 @@ for package in "$scratch"/one/packages/*; do
         cmp -l "$package" "$scratch/two/packages/$name" | head || true
     fi
 done
-(cd "$scratch/two/packages" && sha256sum --check --strict "$scratch/one/packages/SHA256SUMS") || status=1
+(cd "$scratch/two/packages" && sha256sum --check --strict "$scratch/first/packages/SHA256SUMS") || status=1
 exit $status
