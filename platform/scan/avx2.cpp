@@ -118,14 +118,12 @@ struct Avx2 {
         drop16(_mm256_extracti128_si256(parts[1], 1), mask, 3, to);
         return static_cast<Size>(std::popcount(~mask));
     }
-
 };
 
 }  // namespace
 }  // namespace platform::scan_kernels
 
 #include "platform/scan/blocks.h"
-
 
 #if defined(__clang__)
 #pragma clang attribute pop

@@ -77,7 +77,6 @@ struct Avx512 {
 
 #include "platform/scan/blocks.h"
 
-
 #if defined(__clang__)
 #pragma clang attribute pop
 #else
