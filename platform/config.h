@@ -1,8 +1,8 @@
 // The parameters the stream engine is built with. One engine serves every
 // system; what differs between them is only how wide its counts are, how
 // large its buffers, and whether it carries the fast paths.
-//   PLATFORM_DOS            the .COM build: 16-bit counts, the 512-byte
-//                           buffers of the DOS C runtimes, small code
+//   PLATFORM_DOS            the .COM build: 16-bit counts, 24 KiB
+//                           buffers, small code
 //   PLATFORM_BUFFER_SIZE    bytes in each stream buffer
 //   PLATFORM_DOS_TEXT_MODE  0 passes bytes through untranslated
 #pragma once
@@ -18,7 +18,10 @@
 #endif
 #ifndef PLATFORM_BUFFER_SIZE
 #if PLATFORM_DOS
-#define PLATFORM_BUFFER_SIZE 512
+// A DOS call costs more than the bytes it moves: the .COM's one 64 KiB
+// segment holds two buffers of this size beside its code, its line and
+// its stack, and a file goes through in a few large reads and writes.
+#define PLATFORM_BUFFER_SIZE 24576
 #else
 #define PLATFORM_BUFFER_SIZE 131072
 #endif

@@ -10,9 +10,13 @@ namespace {
 
 using scan_kernels::Kernel;
 
+// The DOS build ships the string-instruction form alone.
 constexpr const Kernel* KERNELS[] = {
+#if PLATFORM_DOS
+    &scan_kernels::STRINGS,
+#else
     &scan_kernels::BYTEWISE,
-#if !PLATFORM_DOS
+    &scan_kernels::STRINGS,
     &scan_kernels::MEMCHR,
 #endif
 #if PLATFORM_SCAN_X86
@@ -21,12 +25,13 @@ constexpr const Kernel* KERNELS[] = {
     &scan_kernels::AVX512,
 #endif
 };
-constexpr bool ONE_FORM = sizeof KERNELS / sizeof KERNELS[0] == 1;
+constexpr bool ONE_FORM = PLATFORM_DOS != 0;
+namespace one_form = scan_kernels::strings;
 
 #if PLATFORM_DOS
 // The .COM start-up runs no initialisers: the one form is there from the
 // start.
-const Kernel* active_kernel = &scan_kernels::BYTEWISE;
+const Kernel* active_kernel = &scan_kernels::STRINGS;
 #else
 // The last usable form is the best.
 const Kernel* choose_kernel() noexcept {
@@ -54,17 +59,17 @@ void use(const Kernel& kernel) noexcept { active_kernel = &kernel; }
 // With one form only, it is called directly.
 
 Size find_byte(const char* bytes, Size size, char byte) noexcept {
-    if constexpr (ONE_FORM) return scan_kernels::bytewise::find_byte(bytes, size, byte);
+    if constexpr (ONE_FORM) return one_form::find_byte(bytes, size, byte);
     return active_kernel->find_byte(bytes, size, byte);
 }
 
 Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept {
-    if constexpr (ONE_FORM) return scan_kernels::bytewise::copy_text_until(from, size, delimiter, to, room);
+    if constexpr (ONE_FORM) return one_form::copy_text_until(from, size, delimiter, to, room);
     return active_kernel->copy_text_until(from, size, delimiter, to, room);
 }
 
 DosInput translate_dos_input(char* bytes, Size size) noexcept {
-    if constexpr (ONE_FORM) return scan_kernels::bytewise::translate_dos_input(bytes, size);
+    if constexpr (ONE_FORM) return one_form::translate_dos_input(bytes, size);
     return active_kernel->translate_dos_input(bytes, size);
 }
 
@@ -83,7 +88,7 @@ Size count_byte(const char* bytes, Size size, char byte) noexcept {
 }
 
 Found find_byte_counting(const char* bytes, Size size, char byte, char counted) noexcept {
-    if constexpr (ONE_FORM) return scan_kernels::bytewise::find_byte_counting(bytes, size, byte, counted);
+    if constexpr (ONE_FORM) return one_form::find_byte_counting(bytes, size, byte, counted);
     return active_kernel->find_byte_counting(bytes, size, byte, counted);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/config.h"
+#include "platform/scan/string_ops.h"
 #include "platform/scan_types.h"
 
 namespace platform {
@@ -90,14 +91,15 @@ inline void copy_ends(char* to, const char* from, Size size) noexcept {
 }  // namespace detail
 
 // memcpy for the spans of a line, inline, and without reading or writing a
-// byte outside the two spans, which do not overlap: a line of up to 128
+// byte outside the two spans, which do not overlap. The compact build
+// moves them with the string instructions; elsewhere a line of up to 128
 // bytes costs a few compares and two fixed-size copies, which compilers
 // turn into a couple of vector moves on any CPU. (A plain memcpy of a
 // length with a small known bound becomes `rep movs`, which is slow to
 // start.)
 inline void copy_bytes(char* to, const char* from, Size size) noexcept {
     if constexpr (COMPACT) {
-        for (Size i = 0; i < size; ++i) to[i] = from[i];
+        string_ops::move(to, from, size);
     } else if (size >= 32) {
         if (size <= 64) {
             detail::copy_ends<32>(to, from, size);

@@ -7,6 +7,9 @@
 //
 // The forms:
 //   scan/bytewise.cpp  the reference, one byte at a time, on every CPU
+//   scan/strings.cpp   searches and moves of whole spans: the 386's string
+//                      instructions in the 16-bit build, the one form it
+//                      ships; their C++ stand-ins elsewhere
 //   scan/memchr.cpp    the reference with the C library's memchr
 //   scan/blocks.h      the block algorithm, 64 bytes a step, over a vector
 //                      type; scan/sse2.cpp, scan/avx2.cpp and
@@ -54,6 +57,14 @@ void mark_words(const char* bytes, Size size, char byte, std::uint64_t* marks, S
 }  // namespace bytewise
 extern const Kernel BYTEWISE;
 
+namespace strings {
+[[nodiscard]] Size find_byte(const char* bytes, Size size, char byte) noexcept;
+[[nodiscard]] Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept;
+[[nodiscard]] DosInput translate_dos_input(char* bytes, Size size) noexcept;
+[[nodiscard]] Found find_byte_counting(const char* bytes, Size size, char byte, char counted) noexcept;
+}  // namespace strings
+extern const Kernel STRINGS;
+
 #if !PLATFORM_DOS
 [[nodiscard]] Size memchr_find_byte(const char* bytes, Size size, char byte) noexcept;
 extern const Kernel MEMCHR;
@@ -65,8 +76,8 @@ extern const Kernel AVX2;
 extern const Kernel AVX512;
 #endif
 
-// Every form built for this CPU family, the one-byte-at-a-time reference
-// first and the best last.
+// Every form built for this CPU family, the best last: on the hosted
+// builds the one-byte-at-a-time reference first; on DOS the one it ships.
 [[nodiscard]] std::span<const Kernel* const> all() noexcept;
 
 // The form the streams use: the best usable one, chosen at start-up.

@@ -56,11 +56,6 @@ void OutputStream::open(bool terminal, Size most) noexcept {
 }
 
 void OutputStream::append(const char* text, Size size) noexcept {
-    if constexpr (COMPACT) {
-        // A byte at a time: small, and the 512-byte buffer is soon full anyway.
-        for (Size i = 0; i < size; ++i) put_byte(text[i]);
-        size = 0;
-    }
     while (size > 0) {
         const Size room = static_cast<Size>(capacity_ - length_);
         Copied done{};
@@ -121,8 +116,13 @@ void OutputStream::write_range(Size from, Size to) noexcept {
 
 void OutputStream::drop_front(Size count) noexcept {
     if (error_ != NO_ERROR_CODE) count = length_;
-    for (Size i = count; i < length_; ++i) buffer_[i - count] = buffer_[i];
     length_ = static_cast<Size>(length_ - count);
+    // Moved down, first to last, as copy_bytes moves in the compact build.
+    if (COMPACT) {
+        copy_bytes(buffer_.data(), buffer_.data() + count, length_);
+    } else {
+        for (Size i = 0; i < length_; ++i) buffer_[i] = buffer_[i + count];
+    }
 }
 
 void InputStream::open(OutputStream* tie) noexcept {
@@ -207,7 +207,7 @@ bool InputStream::refill() noexcept {
     // which begins with UTF-16's, and 00 00 FE FF.
     if (count < 4 && (first >= 0xfe || (first == 0 && (count < 2 || buffer_[1] == '\0')))) return true;
     // Without a mark: NUL bytes at every second place so far, and only
-    // there. (DOS reads a file, or a pipe, which is a file there, 512 bytes
+    // there. (DOS reads a file, or a pipe, which is a file there, a buffer
     // at a time: its first read holds all there is to judge.)
     return !COMPACT && system::input_ready() && pairs_regular(buffer_.data(), count);
 }

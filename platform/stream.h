@@ -42,8 +42,15 @@ public:
     void open(bool terminal, Size most = BUFFER_SIZE) noexcept;
 
     void put(char c) noexcept {
-        put_byte(c);
-        if (terminal_ && c == '\n') flush();
+        if constexpr (COMPACT) {
+            // Where the build favours size, a byte goes the way of the text
+            // around it: through the copy of the text before a delimiter
+            // that it is not.
+            (void)put_text_before(&c, 1, static_cast<char>(c ^ 1));
+        } else {
+            put_byte(c);
+            if (terminal_ && c == '\n') flush();
+        }
     }
     void put_text(const char* text, Size size) noexcept {
         append(text, size);
@@ -51,7 +58,8 @@ public:
     }
     // Writes the bytes of from[0, size) before the first `delimiter`, as
     // put_text would: how many there were, and how many bytes they made in
-    // the buffer. `from` lies in the input buffer.
+    // the buffer. `from` lies in the input buffer, or, in the compact
+    // build, which reads no slack after it, anywhere.
     [[nodiscard]] Copied put_text_before(const char* from, Size size, char delimiter) noexcept;
     // text[0, size), which holds no line feed, then a line feed.
     void put_line(const char* text, Size size) noexcept {
@@ -68,7 +76,8 @@ public:
         } else {
             // The line and its line feed go out in one write to a terminal.
             append(text, size);
-            put('\n');
+            append("\n", 1);
+            if (terminal_) flush();
         }
     }
     void flush() noexcept;
@@ -82,8 +91,9 @@ private:
     void append(const char* text, Size size) noexcept;
     // For a terminal: writes each whole line in the buffer, a write each,
     // so that a line shows as soon as it is whole, in one write, and a line
-    // not yet whole waits for the rest of it.
-    void flush_lines() noexcept;
+    // not yet whole waits for the rest of it. Out of line: it is seldom
+    // needed, and called from more than one place.
+    [[gnu::noinline]] void flush_lines() noexcept;
     // Writes buffer_[from, to); after a failure, nothing more.
     void write_range(Size from, Size to) noexcept;
     // Keeps what follows the first `count` bytes, moved to the front; or

@@ -1,5 +1,5 @@
-// The engine as the DOS build has it -- 16-bit counts, 512-byte buffers,
-// the bytewise forms -- on the host, over the memory-backed system part:
+// The engine as the DOS build has it -- 16-bit counts, 24 KiB buffers,
+// the string-instruction form on its C++ stand-ins -- on the host, over the memory-backed system part:
 // the table of cases, and the faults that DOSBox cannot produce: failed
 // writes, failed reads, an endless input, and the unbuffered output to a
 // device.
@@ -18,7 +18,7 @@ namespace {
 
 using test::fake;
 
-static_assert(platform::COMPACT && platform::BUFFER_SIZE == 512 && sizeof(platform::Size) == 2,
+static_assert(platform::COMPACT && platform::BUFFER_SIZE == 24576 && sizeof(platform::Size) == 2,
               "these tests are of the engine as the DOS build has it");
 
 // A run as the start-up code makes it, over the fake as `setup` leaves it.

@@ -135,14 +135,14 @@ TEST(DosSystem, UnreadMovesStandardInputBack) {
 namespace {
 
 // DOS pipes are files, and nothing caps a write below the stream's buffer:
-// the engine's 512-byte blocks go out whole, to a file and to a device.
+// the engine's 24 KiB blocks go out whole, to a file and to a device.
 TEST(DosSystem, OutputBlockIsTheWholeBuffer) {
     for (const platform::dos::Result info : {platform::dos::Result{0x0000, false}, platform::dos::Result{0x0080, false},
                                              platform::dos::Result{0x0001, true}}) {
         script = {};
         script.output_info = info;
         EXPECT_EQ(platform::BUFFER_SIZE, system::output_block());
-        EXPECT_EQ(512u, system::output_block());
+        EXPECT_EQ(24576u, system::output_block());
     }
 }
 
