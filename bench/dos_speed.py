@@ -1,12 +1,25 @@
 #!/usr/bin/env python3
-"""The DOS programs' speed in DOSBox with a fixed cycle count
-(core=normal, cycles=fixed 30000): 1 MiB of C text with CR LF line ends
-through each program into a file, against COPY512.COM, which only copies
-512 bytes at a time, and against the idealised loop for each job
-(bench/dos/ideal.cpp: 512-byte reads, text mode, the job a byte at a time
-in one pass, and the writes), whose output is checked to be the program's
-byte for byte. Each figure is the median of the session times less the
-median of an empty session's (DOSBox's own start-up).
+"""The DOS programs' speed in DOSBox on a 386 at a fixed cycle count
+(core=normal, cputype=386, cycles=fixed 30000), each from a file to a
+file, in emulated cycles a byte of input, on two corpora of CR LF text:
+
+  words  2 MB of short lines of words, slashes and stars, some with
+         trailing blanks, some comments
+  C      2 MB of C headers from /usr/include
+
+Each program is set against:
+  the floor     TEXT512.COM: DOS text mode alone (Ctrl-Z ends the input,
+                every CR dropped, LF written as CR LF) in the 386's string
+                instructions, 512 bytes a read; its output is checked
+                against the rule byte for byte
+  its own loop  IDEALTT/IDEALCL/IDEALUC.COM: the fastest loop for its job,
+                with reads as large as the programs'; its output is
+                checked to be the program's byte for byte
+  the copy      COPY512.COM: read and write 512 bytes at a time, nothing
+                else
+TEXTBIG.COM, the floor with the programs' reads, is shown too. Each figure
+is the median of the session times less the median of an empty session's
+(DOSBox's own start-up), as cycles: seconds x 30,000,000 / bytes.
 
     python3 bench/dos_speed.py                      # build/dos
     python3 bench/dos_speed.py --build build/dos --against OLD_BUILD_DIR --runs 5
@@ -17,6 +30,7 @@ same way, interleaved, for a before-and-after table.
 import argparse
 import os
 import pathlib
+import random
 import shutil
 import statistics
 import subprocess
@@ -28,24 +42,54 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests" / "cases"))
 import cases  # noqa: E402
 
-INPUT_BYTES = 1 << 20
+INPUT_BYTES = 2_000_000
+CYCLES_PER_SECOND = 30_000 * 1000
 IDEAL = {"trimtail": "IDEALTT.COM", "cutlead": "IDEALCL.COM", "uncomment": "IDEALUC.COM"}
 
 
-def corpus():
+def c_corpus():
     """C headers from /usr/include, as DOS text: CR LF line ends."""
     text = bytearray()
-    for header in sorted(pathlib.Path("/usr/include").glob("*.h")):
-        text += header.read_bytes().replace(b"\r", b"").replace(b"\n", b"\r\n")
+    for header in sorted(pathlib.Path("/usr/include").rglob("*.h")):
+        text += header.read_bytes().replace(b"\r", b"").replace(b"\x1a", b"").replace(b"\n", b"\r\n")
         if len(text) >= INPUT_BYTES:
             break
     return bytes(text[:INPUT_BYTES])
 
 
+def words_corpus():
+    """Short lines of words, slashes and stars, a quarter of them with
+    trailing blanks, and comments now and then: the same every time."""
+    pick = random.Random(26)
+    words = ("the a of to and in is it that was for on are as with his they at be this from have or by one "
+             "had not but what all were when we there can an your which their said if do will each about how "
+             "up out them then she many some so these would other into has more her two like him see time").split()
+    lines = []
+    size = 0
+    while size < INPUT_BYTES:
+        tokens = []
+        for _ in range(pick.randint(2, 9)):
+            roll = pick.random()
+            tokens.append(pick.choice(words) if roll < 0.82 else
+                          pick.choice(["/", "*", "/*", "*/", "//", "a/b", "x*y", "/* note */"]))
+        line = " ".join(tokens) + pick.choice(["", "", "", " ", "  ", "\t"])
+        lines.append(line)
+        size += len(line) + 2
+    return ("\r\n".join(lines) + "\r\n").encode("ascii")[:INPUT_BYTES]
+
+
+def text_mode(data):
+    """What DOS text mode alone makes of a file."""
+    end = data.find(b"\x1a")
+    if end >= 0:
+        data = data[:end]
+    return data.replace(b"\r", b"").replace(b"\n", b"\r\n")
+
+
 def session_seconds(work, command):
     (work / "RUN.BAT").write_bytes(f"@echo off\r\n{command}\r\n".encode("ascii"))
     conf = work / "DOSBOX.CNF"
-    conf.write_text("[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=normal\ncputype=auto\n"
+    conf.write_text("[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=normal\ncputype=386\n"
                     "cycles=fixed 30000\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n")
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     start = time.perf_counter()
@@ -64,12 +108,16 @@ def main():
     builds = {"this build": pathlib.Path(args.build)}
     if args.against:
         builds["against"] = pathlib.Path(args.against)
+    corpora = {"words": words_corpus(), "C": c_corpus()}
     with tempfile.TemporaryDirectory() as scratch:
         work = pathlib.Path(scratch)
-        (work / "IN.TXT").write_bytes(corpus())
+        for name, data in corpora.items():
+            (work / f"{name.upper()}.TXT").write_bytes(data)
         bench = pathlib.Path(args.build) / "bench" / "dos"
-        subjects = [("copy", "COPY512.COM", bench / "COPY512.COM")]
-        subjects += [(f"{program} (ideal)", IDEAL[program], bench / IDEAL[program]) for program in cases.programs()]
+        subjects = [("copy", "COPY512.COM", bench / "COPY512.COM"),
+                    ("floor", "TEXT512.COM", bench / "TEXT512.COM"),
+                    ("floor, large reads", "TEXTBIG.COM", bench / "TEXTBIG.COM")]
+        subjects += [(f"{program} (own loop)", IDEAL[program], bench / IDEAL[program]) for program in cases.programs()]
         for label, build in builds.items():
             for program in cases.programs():
                 name = cases.dos_name(program)
@@ -77,29 +125,39 @@ def main():
                                  build / program / name))
         for _, file, path in subjects:
             shutil.copy(path, work / file)
-        times = {label: [] for label, _, _ in subjects}
+        times = {(corpus, label): [] for corpus in corpora for label, _, _ in subjects}
         outputs = {}
         empty = []
         for _ in range(args.runs):
             empty.append(session_seconds(work, "rem"))
-            for label, file, _ in subjects:
-                times[label].append(session_seconds(work, f"{file} < IN.TXT > OUT.TXT"))
-                outputs[label] = (work / "OUT.TXT").read_bytes()
-        for program in cases.programs():
-            if outputs[f"{program} (ideal)"] != outputs[f"{program} (this build)"]:
-                print(f"the ideal loop's output is not {program}'s", file=sys.stderr)
-                return 1
+            for corpus in corpora:
+                for label, file, _ in subjects:
+                    times[corpus, label].append(session_seconds(work, f"{file} < {corpus.upper()}.TXT > OUT.TXT"))
+                    outputs[corpus, label] = (work / "OUT.TXT").read_bytes()
+        for corpus, data in corpora.items():
+            for label in ("floor", "floor, large reads"):
+                if outputs[corpus, label] != text_mode(data):
+                    print(f"{label}: its output of {corpus} is not DOS text mode's", file=sys.stderr)
+                    return 1
+            for program in cases.programs():
+                if outputs[corpus, f"{program} (own loop)"] != outputs[corpus, f"{program} (this build)"]:
+                    print(f"{program}: its own loop's output of {corpus} is not the program's", file=sys.stderr)
+                    return 1
         base = statistics.median(empty)
-        net = {label: statistics.median(t) - base for label, t in times.items()}
-    print(f"DOSBox core=normal, cycles=fixed 30000; {INPUT_BYTES} bytes in; DOSBox's own start-up "
-          f"{base:.2f} s taken off; median of {args.runs}")
-    print("| program | seconds | ÷ copy | ÷ ideal loop |")
-    print("|---|---:|---:|---:|")
-    for label, _, _ in subjects:
-        program = label.split(" ")[0]
-        ideal = net.get(f"{program} (ideal)")
-        ratio = f"{net[label] / ideal:.2f}" if ideal and label != f"{program} (ideal)" else ""
-        print(f"| {label} | {net[label]:.2f} | {net[label] / net['copy']:.1f} | {ratio} |")
+    print(f"DOSBox core=normal, cputype=386, cycles=fixed 30000; {INPUT_BYTES} bytes in; DOSBox's own "
+          f"start-up {base:.2f} s taken off; median of {args.runs}; cycles a byte of input")
+    for corpus, data in corpora.items():
+        cycles = {label: (statistics.median(times[corpus, label]) - base) * CYCLES_PER_SECOND / len(data)
+                  for _, label in times if _ == corpus}
+        print(f"\n{corpus}:\n")
+        print("| program | cycles a byte | ÷ floor | ÷ own loop | ÷ copy |")
+        print("|---|---:|---:|---:|---:|")
+        for label, _, _ in subjects:
+            program = label.split(" ")[0]
+            own = cycles.get(f"{program} (own loop)")
+            ratio = f"{cycles[label] / own:.2f}" if own and label != f"{program} (own loop)" else ""
+            print(f"| {label} | {cycles[label]:.1f} | {cycles[label] / cycles['floor']:.2f} | {ratio} "
+                  f"| {cycles[label] / cycles['copy']:.1f} |")
     return 0
 
 

@@ -102,6 +102,33 @@ def text_mode(text):
     return text.replace(b"\n", b"\r\n")
 
 
+def output(program, data):
+    """What a program writes for `data`, in DOS text mode: the rules in
+    plain Python, for inputs too large for the table."""
+    ctrl_z = data.find(b"\x1a")
+    text = (data if ctrl_z < 0 else data[:ctrl_z]).replace(b"\r", b"")
+    if program == "uncomment":
+        out = bytearray()
+        at = 0
+        while at < len(text):
+            if text.startswith(b"/*", at):
+                end = text.find(b"*/", at + 2)
+                if end < 0:
+                    break
+                at = end + 2
+            else:
+                out.append(text[at])
+                at += 1
+        return text_mode(bytes(out))
+    lines = text.split(b"\n")
+    if lines[-1] == b"":
+        lines.pop()
+    if program == "trimtail":
+        kept = [line[:998].rstrip(b" \t") for line in lines]
+        return text_mode(b"".join(line + b"\n" for line in kept if line))
+    return text_mode(b"".join(line[17:] + b"\n" for line in lines))
+
+
 def notes(program, data):
     """What a run that is not refused says at its end of the input it left
     out, as standard error gets it in DOS text mode (a line each, with CR

@@ -10,6 +10,7 @@ DOSBox's shell has no pipes, so everything goes through files, and it
 cannot redirect standard error."""
 import os
 import pathlib
+import random
 import shutil
 import subprocess
 import sys
@@ -21,6 +22,22 @@ PROGRAMS = {program: cases.dos_name(program) for program in cases.programs()}
 # The forced refusals: their status, and what they write on standard output.
 REFUSALS = {"REFUSE86.COM": (1, b""), "REFUSED1.COM": (0, b"TRIMTAIL needs DOS 2.0 or later\r\n")}
 CPUS = {"default": ("auto", "auto"), "386": ("normal", "386_prefetch")}
+
+
+def large_input():
+    """About 200 KB, the same every run: lines of every length up to past
+    998, of blanks, tabs, slashes, stars and NULs, with CR LF, bare line
+    feeds and lone CRs, and a Ctrl-Z near the end with text after it."""
+    pick = random.Random(26)
+    lines = []
+    while sum(map(len, lines)) < 200_000:
+        length = pick.randint(990, 1100) if pick.random() < 0.02 else pick.randint(0, 80)
+        body = bytes(pick.choice(b"abcdefgh  \t//**\r\x00") for _ in range(length))
+        lines.append(body + pick.choice([b"\r\n", b"\r\n", b"\n", b"\r\r\n"]))
+    return b"".join(lines) + b"tail /* open\r\n\x1aleft out\r\n"
+
+
+LARGE_INPUT = large_input()
 
 
 def status_lines(stem):
@@ -72,6 +89,13 @@ def main():
             (work / f"{stem}.IN").write_bytes(case["input"])
             batch.append(f"{PROGRAMS[case['program']]} < {stem}.IN > {stem}.OUT\r\n")
             batch += status_lines(stem)
+        # Input over many reads, which the table's small cases never need:
+        # CRs and Ctrl-Z where reads and moves split, checked against the
+        # rules.
+        (work / "LARGE.IN").write_bytes(LARGE_INPUT)
+        for program, name in PROGRAMS.items():
+            batch.append(f"{name} < LARGE.IN > L{name[:7]}\r\n")
+            batch += status_lines(f"L{name[:7]}")
         # Output to a device (NUL), which the layer writes unbuffered as it
         # would a console. DOSBox produces none of the write faults: it
         # does not hold a drive mounted with -freesize to its size (2.4 MB
@@ -109,6 +133,14 @@ def main():
                 got = "no output" if output is None else f"{len(output)} bytes out"
                 failures.append(f"{cpu} / {case['program']} / {case['name']}: status {status}, {got} "
                                 f"(expected {len(expected)})")
+        for program, name in PROGRAMS.items():
+            total += 1
+            out = work / f"L{name[:7]}"
+            output = out.read_bytes() if out.exists() else None
+            status = statuses.get(f"L{name[:7]}", 0)
+            if status != 0 or output != cases.output(program, LARGE_INPUT):
+                failures.append(f"{cpu} / {program} / large_input: status {status}, "
+                                f"{'no output' if output is None else f'{len(output)} bytes out'}")
         for number, (refusal, (status_wanted, output_wanted)) in enumerate(REFUSALS.items(), 1):
             total += 1
             out = work / f"R{number:03d}.OUT"
