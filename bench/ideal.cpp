@@ -75,18 +75,27 @@ inline void store(char* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m
     return equal(load(p), c) | std::uint64_t{equal(load(p + 32), c)} << 32;
 }
 
-// p[0, n) to the output; reads and writes up to 31 bytes past both ends
-// of the copy, which the slack of both buffers allows.
+// p[0, n) to the output, 1 KiB at most at a time, so that a long line
+// fills the output buffer as short ones do and costs no write of its own;
+// reads and writes up to 31 bytes past both ends of each piece, which the
+// slack of both buffers allows.
 [[maybe_unused]] inline void emit(const char* p, std::size_t n) {
-    flush_if_full();
-    if (n > 1024) {
-        flush();
-        write_all(p, n);
-        return;
+    for (;;) {
+        flush_if_full();
+        const std::size_t piece = n < 1024 ? n : 1024;
+        char* o = out + filled;
+        for (std::size_t k = 0; k < piece; k += 32) {
+            __m256i v = load(p + k);
+            // Kept a vector move: GCC would otherwise see a block copy in
+            // the loop and make it `rep movsq`, which is slow to start.
+            asm("" : "+x"(v));
+            store(o + k, v);
+        }
+        filled += piece;
+        if (piece == n) return;
+        p += piece;
+        n -= piece;
     }
-    char* o = out + filled;
-    for (std::size_t k = 0; k < n; k += 32) store(o + k, load(p + k));
-    filled += n;
 }
 [[maybe_unused]] inline void emit_line_end() {
     flush_if_full();
