@@ -3,9 +3,10 @@
 
     ideal  against the idealised loop of each job (bench/ideal.cpp), on the
            four corpora of bench/corpora.py (C headers, a log, CR LF prose,
-           the three mixed), from a file to /dev/null and through pipes
-           (cat corpus | program | cat); the figure is program time / loop
-           time. The outputs are checked equal first.
+           the three mixed), from a file to /dev/null, from a file to a
+           file, and through pipes (cat corpus | program | cat); the
+           figure is program time / loop time. The outputs are checked
+           equal first.
     peers  against cat and the tools a user would pick instead, on a
            generated corpus and on the headers; the figure is peer / ours.
 
@@ -57,7 +58,8 @@ def run_seconds(command, corpus):
     """Wall time of one shell command with the corpus on standard input."""
     with open(corpus, "rb") as source:
         start = time.perf_counter()
-        subprocess.run(command, shell=True, stdin=source, stdout=subprocess.DEVNULL, check=False)
+        subprocess.run(command, shell=True, stdin=source, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=False)
         return time.perf_counter() - start
 
 
@@ -121,7 +123,8 @@ def output_digest(command, corpus):
     """SHA-256 of what a shell command writes with the corpus on standard input."""
     digest = hashlib.sha256()
     with open(corpus, "rb") as source:
-        with subprocess.Popen(command, shell=True, stdin=source, stdout=subprocess.PIPE) as child:
+        with subprocess.Popen(command, shell=True, stdin=source, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL) as child:
             while chunk := child.stdout.read(1 << 20):
                 digest.update(chunk)
     return digest.hexdigest()
@@ -138,7 +141,9 @@ def against_ideal(build, work, size_mib, count):
         for name in PROGRAMS:
             if output_digest(binary[name], corpus) != output_digest(ideal[name], corpus):
                 raise SystemExit(f"{name}: the idealised loop's output differs on {corpus}")
-        for way, shape in (("file", "{} > /dev/null"), ("pipe", "cat {corpus} | {} | cat > /dev/null")):
+        written = shlex.quote(str(work / "written.tmp"))
+        for way, shape in (("to /dev/null", "{} > /dev/null"), ("to a file", "{} > " + written),
+                           ("pipe", "cat {corpus} | {} | cat > /dev/null")):
             cells = []
             for name in PROGRAMS:
                 ours = shape.format(binary[name], corpus=shlex.quote(str(corpus)))
@@ -146,6 +151,7 @@ def against_ideal(build, work, size_mib, count):
                 _, _, ratios = pairs(ours, loop, corpus, count)
                 cells.append(f"{statistics.median(1 / r for r in ratios):.2f}")
             print(f"| {kind} | {way} | " + " | ".join(cells) + " |", flush=True)
+    (work / "written.tmp").unlink(missing_ok=True)
     print()
 
 

@@ -34,7 +34,15 @@ void passed_line() noexcept {
     const char* text = in.at();
     const Size run = in.line_run();
     const Size length = run < most ? run : most;
-    copy_bytes(to, text, length < room ? length : room);
+    const Size stored = length < room ? length : room;
+    // Where `to` has room for them, whole blocks: the program's later copy
+    // of the line out of `to` then finds its bytes where these stores put
+    // them. (The input buffer's slack covers the blocks' reads.)
+    if (!COMPACT && block_span(stored) <= room) {
+        copy_blocks(to, text, stored);
+    } else {
+        copy_bytes(to, text, stored);
+    }
     const bool delimited = length == run && run < in.buffered();
     in.consume(delimited ? static_cast<Size>(run + 1) : length);
     if (delimited) passed_line();
@@ -137,6 +145,10 @@ void put_char(Char c) { out.put(static_cast<char>(c)); }
 void put_text(std::span<const char> text) { out.put_text(text.data(), static_cast<Size>(text.size())); }
 
 void put_line(std::span<const char> text) { out.put_line(text.data(), static_cast<Size>(text.size())); }
+
+void put_line(std::span<const char> line, std::size_t length) {
+    out.put_line(line.data(), static_cast<Size>(length), static_cast<Size>(line.size()));
+}
 
 void count_input_lines() {
     counting = true;

@@ -66,6 +66,9 @@ template <std::size_t size>
 void put_text(const char (&literal)[size]) = delete;  // would write its NUL
 // Writes `text`, which holds no line feed, then a line feed.
 void put_line(std::span<const char> text);
+// The same for line[0, length), where the rest of `line` may be read on the
+// way (never written): a short line then goes out in one fixed-size move.
+void put_line(std::span<const char> line, std::size_t length);
 
 // Counts the input's line feeds from the start of the run, a buffer at a
 // time, so that marked_line can say which line a place was on after the

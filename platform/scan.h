@@ -126,4 +126,27 @@ inline void copy_bytes(char* to, const char* from, Size size) noexcept {
     }
 }
 
+// Copies from[0, size) to `to` in whole 64-byte blocks on a fixed grid
+// from the start, reading and writing up to 63 bytes past `size` on both
+// sides, which must be there to use. A line of up to 64 bytes costs one
+// unconditional move; and a later copy of the same bytes in the same
+// blocks has each of its loads served whole by one of these stores, where
+// the overlapping ends of copy_bytes would make it wait for them.
+inline void copy_blocks(char* to, const char* from, Size size) noexcept {
+    for (Size done = 0; done < size; done = static_cast<Size>(done + 64)) {
+        detail::Block16 a, b, c, d;
+        __builtin_memcpy(&a, from + done, 16);
+        __builtin_memcpy(&b, from + done + 16, 16);
+        __builtin_memcpy(&c, from + done + 32, 16);
+        __builtin_memcpy(&d, from + done + 48, 16);
+        __builtin_memcpy(to + done, &a, 16);
+        __builtin_memcpy(to + done + 16, &b, 16);
+        __builtin_memcpy(to + done + 32, &c, 16);
+        __builtin_memcpy(to + done + 48, &d, 16);
+    }
+}
+
+// Bytes that copy_blocks touches for `size` bytes.
+[[nodiscard]] constexpr Size block_span(Size size) noexcept { return static_cast<Size>((size + 63) / 64 * 64); }
+
 }  // namespace platform

@@ -61,15 +61,22 @@ public:
     // the buffer. `from` lies in the input buffer, or, in the compact
     // build, which reads no slack after it, anywhere.
     [[nodiscard]] Copied put_text_before(const char* from, Size size, char delimiter) noexcept;
-    // text[0, size), which holds no line feed, then a line feed.
-    void put_line(const char* text, Size size) noexcept {
+    // text[0, size), which holds no line feed, then a line feed. When
+    // `readable` bytes from `text` may be read, and they cover the blocks
+    // of copy_blocks, the line goes in those: the buffer's slack takes what
+    // they write past the line, which the next line writes over.
+    void put_line(const char* text, Size size, Size readable = 0) noexcept {
         constexpr Size END = DOS_TEXT_MODE ? 2 : 1;
         // The fill level is kept in a local: the copy's stores could, for
         // all the compiler knows, change length_, which it would load again.
         const Size at = length_;
         if (!COMPACT && !terminal_ && capacity_ - at >= size + END) {
             char* to = buffer_.data() + at;
-            copy_bytes(to, text, size);
+            if (block_span(size) <= readable) {
+                copy_blocks(to, text, size);
+            } else {
+                copy_bytes(to, text, size);
+            }
             if (DOS_TEXT_MODE) to[size++] = '\r';
             to[size] = '\n';
             length_ = static_cast<Size>(at + size + 1);

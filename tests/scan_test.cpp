@@ -213,4 +213,25 @@ TEST(Scan, CopyBytesCopiesExactlyItsSpan) {
     }
 }
 
+TEST(Scan, CopyBlocksKeepsWithinItsBlocks) {
+    std::uint64_t state = 23;
+    for (std::size_t size = 0; size <= 300; ++size) {
+        // The source exactly as large as the blocks that block_span says
+        // the copy may touch, so that AddressSanitizer sees any byte read
+        // beyond them; the destination with a guard after them, which stays
+        // as it was (as large as the source, GCC would see a write past it
+        // that the loop's bound rules out). The bytes of the span arrive
+        // whole.
+        const auto span = static_cast<std::size_t>(platform::block_span(static_cast<platform::Size>(size)));
+        ASSERT_GE(span, size);
+        ASSERT_LT(span, size + 64);
+        const std::string input = random_bytes(state, span, "\n", 50);
+        const std::vector<char> from(input.begin(), input.end());
+        std::vector<char> out(span + 64, '.');
+        platform::copy_blocks(out.data(), from.data(), static_cast<platform::Size>(size));
+        EXPECT_EQ(input.substr(0, size), std::string(out.data(), size)) << "size " << size;
+        EXPECT_EQ(std::string(64, '.'), std::string(out.data() + span, 64)) << "size " << size;
+    }
+}
+
 }  // namespace

@@ -79,7 +79,7 @@ std::int16_t main_routine() {
         }
         // The line is written up to the line feed just put there rather than
         // up to its first NUL, so NUL bytes in the text are kept.
-        if (p > 0) platform::put_line(std::span<const char>(line).first(static_cast<std::size_t>(p - 1)));
+        if (p > 0) platform::put_line(line, static_cast<std::size_t>(p - 1));
     }
 }
 
