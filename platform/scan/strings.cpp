@@ -30,6 +30,7 @@ Size find_byte(const char* bytes, Size size, char byte) noexcept { return distan
 // each line feed as CR LF. A byte that is not one needs COPY_RESERVE bytes
 // of room left before it, as in the reference: it goes before `last`.
 Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept {
+    if (room < COPY_RESERVE) return {0, 0};
     const char* const start = from;
     const char* const end = find(from, size, delimiter);
     char* out = to;
