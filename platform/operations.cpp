@@ -147,7 +147,12 @@ void put_text(std::span<const char> text) { out.put_text(text.data(), static_cas
 void put_line(std::span<const char> text) { out.put_line(text.data(), static_cast<Size>(text.size())); }
 
 void put_line(std::span<const char> line, std::size_t length) {
-    out.put_line(line.data(), static_cast<Size>(length), static_cast<Size>(line.size()));
+    const auto size = static_cast<Size>(length);
+    if (!COMPACT && block_span(size) <= line.size()) {
+        out.put_line_in_blocks(line.data(), size);
+    } else {
+        out.put_line(line.data(), size);
+    }
 }
 
 void count_input_lines() {

@@ -16,7 +16,6 @@ constexpr const Kernel* KERNELS[] = {
     &scan_kernels::STRINGS,
 #else
     &scan_kernels::BYTEWISE,
-    &scan_kernels::STRINGS,
     &scan_kernels::MEMCHR,
 #endif
 #if PLATFORM_SCAN_X86

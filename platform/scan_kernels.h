@@ -76,8 +76,10 @@ extern const Kernel AVX2;
 extern const Kernel AVX512;
 #endif
 
-// Every form built for this CPU family, the best last: on the hosted
-// builds the one-byte-at-a-time reference first; on DOS the one it ships.
+// Every form the streams may use on this CPU family, the best last: on the
+// hosted builds the one-byte-at-a-time reference first; on DOS the one it
+// ships. A hosted program would never choose the DOS form, and carries
+// none of it; the tests run it beside these.
 [[nodiscard]] std::span<const Kernel* const> all() noexcept;
 
 // The form the streams use: the best usable one, chosen at start-up.

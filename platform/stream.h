@@ -61,18 +61,28 @@ public:
     // the buffer. `from` lies in the input buffer, or, in the compact
     // build, which reads no slack after it, anywhere.
     [[nodiscard]] Copied put_text_before(const char* from, Size size, char delimiter) noexcept;
-    // text[0, size), which holds no line feed, then a line feed. When
-    // `readable` bytes from `text` may be read, and they cover the blocks
-    // of copy_blocks, the line goes in those: the buffer's slack takes what
-    // they write past the line, which the next line writes over.
-    void put_line(const char* text, Size size, Size readable = 0) noexcept {
+    // text[0, size), which holds no line feed, then a line feed.
+    void put_line(const char* text, Size size) noexcept { put_line_by<false>(text, size); }
+    // The same where block_span(size) bytes from `text` may be read: the
+    // line goes in the blocks of copy_blocks, and the buffer's slack takes
+    // what they write past it, which the next line writes over.
+    void put_line_in_blocks(const char* text, Size size) noexcept { put_line_by<true>(text, size); }
+    void flush() noexcept;
+
+    [[nodiscard]] bool terminal() const noexcept { return terminal_; }
+    // The first failed write's error, or none.
+    [[nodiscard]] ErrorCode error() const noexcept { return error_; }
+
+private:
+    template <bool in_blocks>
+    void put_line_by(const char* text, Size size) noexcept {
         constexpr Size END = DOS_TEXT_MODE ? 2 : 1;
         // The fill level is kept in a local: the copy's stores could, for
         // all the compiler knows, change length_, which it would load again.
         const Size at = length_;
         if (!COMPACT && !terminal_ && capacity_ - at >= size + END) {
             char* to = buffer_.data() + at;
-            if (block_span(size) <= readable) {
+            if constexpr (in_blocks) {
                 copy_blocks(to, text, size);
             } else {
                 copy_bytes(to, text, size);
@@ -87,13 +97,6 @@ public:
             if (terminal_) flush();
         }
     }
-    void flush() noexcept;
-
-    [[nodiscard]] bool terminal() const noexcept { return terminal_; }
-    // The first failed write's error, or none.
-    [[nodiscard]] ErrorCode error() const noexcept { return error_; }
-
-private:
     // text[0, size) into the buffer, flushing it whenever it is full.
     void append(const char* text, Size size) noexcept;
     // For a terminal: writes each whole line in the buffer, a write each,

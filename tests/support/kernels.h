@@ -13,10 +13,16 @@ namespace test {
 
 using platform::scan_kernels::Kernel;
 
-// Every form built in, usable here or not.
+// Every form built in, usable here or not; on the hosted builds the DOS
+// form too, on the C++ stand-ins of its string instructions.
 [[nodiscard]] inline std::vector<const Kernel*> every_kernel() {
     std::vector<const Kernel*> kernels;
-    for (const Kernel* kernel : platform::scan_kernels::all()) kernels.push_back(kernel);
+    for (const Kernel* kernel : platform::scan_kernels::all()) {
+        kernels.push_back(kernel);
+        // After the reference, as it would stand in the DOS build's table.
+        if (!PLATFORM_DOS && kernel == &platform::scan_kernels::BYTEWISE)
+            kernels.push_back(&platform::scan_kernels::STRINGS);
+    }
     return kernels;
 }
 
