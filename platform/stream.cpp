@@ -117,12 +117,10 @@ void OutputStream::write_range(Size from, Size to) noexcept {
 void OutputStream::drop_front(Size count) noexcept {
     if (error_ != NO_ERROR_CODE) count = length_;
     length_ = static_cast<Size>(length_ - count);
-    // Moved down, first to last, as copy_bytes moves in the compact build.
-    if (COMPACT) {
-        copy_bytes(buffer_.data(), buffer_.data() + count, length_);
-    } else {
-        for (Size i = 0; i < length_; ++i) buffer_[i] = buffer_[i + count];
-    }
+    // Moved down over what went out: a move that allows the overlap.
+    char* to = buffer_.data();
+    const char* from = buffer_.data() + count;
+    string_ops::move(to, from, length_);
 }
 
 void InputStream::open(OutputStream* tie) noexcept {

@@ -28,10 +28,11 @@ std::string random_bytes(std::uint64_t& state, std::size_t size, std::string_vie
     return bytes;
 }
 
-// Room to read and write past the end, as the stream buffers give.
-std::vector<char> padded(const std::string& bytes) {
+// Room to read and write past the end, as the stream buffers give, filled
+// with `filler`.
+std::vector<char> padded(const std::string& bytes, char filler = '#') {
     std::vector<char> buffer(bytes.begin(), bytes.end());
-    buffer.resize(bytes.size() + platform::SCAN_SLACK, '#');
+    buffer.resize(bytes.size() + platform::SCAN_SLACK, filler);
     return buffer;
 }
 
@@ -92,8 +93,7 @@ TEST_P(ScanKernel, MarkByteMatchesTheRule) {
     for (int round = 0; round < 3000; ++round) {
         const std::string input = random_bytes(state, next(state) % 300, "\n", round % 2 == 0 ? 10 : 200);
         // The slack holds the byte looked for: bits past the end must stay clear.
-        std::vector<char> source(input.begin(), input.end());
-        source.resize(input.size() + platform::SCAN_SLACK, '\n');
+        const std::vector<char> source = padded(input, '\n');
         std::vector<std::uint64_t> marks((input.size() + 63) / 64, ~std::uint64_t{0});
         platform::mark_byte(source.data(), input.size(), '\n', marks.data());
         for (std::size_t i = 0; i < marks.size() * 64; ++i) {
@@ -109,8 +109,7 @@ TEST_P(ScanKernel, CountByteMatchesTheRule) {
     std::uint64_t state = 13;
     for (const std::size_t size : {0u, 1u, 63u, 64u, 65u, 4095u, 4096u, 4097u, 8191u, 8193u, 20000u}) {
         const std::string input = random_bytes(state, size, "\n", 80);
-        std::vector<char> source(input.begin(), input.end());
-        source.resize(input.size() + platform::SCAN_SLACK, '\n');
+        const std::vector<char> source = padded(input, '\n');
         const auto want = static_cast<platform::Size>(std::count(input.begin(), input.end(), '\n'));
         EXPECT_EQ(want, platform::count_byte(source.data(), input.size(), '\n')) << "size " << size;
     }
@@ -123,11 +122,11 @@ TEST_P(ScanKernel, FindByteCountingMatchesTheRule) {
     for (int round = 0; round < 3000; ++round) {
         const std::string input = random_bytes(state, next(state) % 300, "\n*\n", round % 2 == 0 ? 10 : 100);
         // The slack holds both bytes: nothing past the end may be taken.
-        std::vector<char> source(input.begin(), input.end());
-        source.resize(input.size() + platform::SCAN_SLACK, '*');
+        std::vector<char> source = padded(input, '*');
         for (std::size_t k = input.size(); k < source.size(); k += 2) source[k] = '\n';
         const std::size_t star = std::min(input.find('*'), input.size());
-        const auto feeds = static_cast<platform::Size>(std::count(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(star), '\n'));
+        const auto feeds = static_cast<platform::Size>(
+            std::count(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(star), '\n'));
         const platform::Found found = platform::find_byte_counting(source.data(), input.size(), '*', '\n');
         ASSERT_EQ(star, found.at) << test::hex_dump(input);
         ASSERT_EQ(feeds, found.counted) << test::hex_dump(input);

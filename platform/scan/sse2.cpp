@@ -51,7 +51,7 @@ bool always() noexcept { return true; }
 
 constinit const Kernel SSE2 = {"sse2", always, Blocks<Sse2>::find_byte, Blocks<Sse2>::copy_text_until,
                                Blocks<Sse2>::translate_dos_input, Blocks<Sse2>::mark_byte,
-                                 Blocks<Sse2>::find_byte_counting};
+                               Blocks<Sse2>::find_byte_counting};
 
 }  // namespace platform::scan_kernels
 
