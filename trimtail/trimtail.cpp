@@ -73,8 +73,14 @@ std::int16_t main_routine() {
         } while (p >= 0 && is_blank(line[static_cast<std::size_t>(p)]));
 
         if (p >= 0) {
-            line[static_cast<std::size_t>(p + 1)] = '\n';
-            line[static_cast<std::size_t>(p + 2)] = '\0';
+            // Where the line feed already stands right after the last
+            // non-blank, the NUL after it does too: fetch_line stores a line
+            // feed only before its NUL. Written again, those two bytes would
+            // make the copy out of `line` wait for them to reach the cache.
+            if (line[static_cast<std::size_t>(p + 1)] != '\n') {
+                line[static_cast<std::size_t>(p + 1)] = '\n';
+                line[static_cast<std::size_t>(p + 2)] = '\0';
+            }
             p = static_cast<std::int16_t>(p + 2);
         }
         // The line is written up to the line feed just put there rather than
