@@ -144,7 +144,14 @@ void put_char(Char c) { out.put(static_cast<char>(c)); }
 
 void put_text(std::span<const char> text) { out.put_text(text.data(), static_cast<Size>(text.size())); }
 
-void put_line(std::span<const char> text) { out.put_line(text.data(), static_cast<Size>(text.size())); }
+void put_line(std::span<const char> text) {
+    const auto size = static_cast<Size>(text.size());
+    if (!COMPACT && in.holds(text.data())) {
+        out.put_line_in_blocks(text.data(), size);
+    } else {
+        out.put_line(text.data(), size);
+    }
+}
 
 void put_line(std::span<const char> line, std::size_t length) {
     const auto size = static_cast<Size>(length);

@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 
 #include "common/filters.h"
@@ -80,7 +81,9 @@ private:
         // The fill level is kept in a local: the copy's stores could, for
         // all the compiler knows, change length_, which it would load again.
         const Size at = length_;
-        if (!COMPACT && !terminal_ && capacity_ - at >= size + END) {
+        // The sum cannot wrap: both are at most a buffer's size (and 16-bit
+        // counts add as int).
+        if (!COMPACT && at + size + END <= line_capacity_) {
             char* to = buffer_.data() + at;
             if constexpr (in_blocks) {
                 copy_blocks(to, text, size);
@@ -130,6 +133,9 @@ private:
     // How full the buffer gets before it is written: all of it, or what a
     // pipe holds.
     Size capacity_ = 0;
+    // The same for the quick way of put_line, and 0 for a terminal, whose
+    // lines each go out in a write of their own: one compare a line.
+    Size line_capacity_ = 0;
     alignas(64) std::array<char, BUFFER_SIZE + SCAN_SLACK> buffer_;
 };
 
@@ -207,6 +213,11 @@ public:
     [[nodiscard]] bool fill() noexcept { return pos_ < end_ || refill(); }
     // The buffered bytes from the read position.
     [[nodiscard]] const char* at() const noexcept { return buffer_.data() + pos_; }
+    // Whether `text` lies in the buffer, where the slack after it may be
+    // read.
+    [[nodiscard]] bool holds(const char* text) const noexcept {
+        return !std::less<const char*>{}(text, buffer_.data()) && std::less<const char*>{}(text, buffer_.data() + BUFFER_SIZE);
+    }
     [[nodiscard]] Size buffered() const noexcept { return static_cast<Size>(end_ - pos_); }
     void consume(Size size) noexcept { pos_ = static_cast<Size>(pos_ + size); }
 
