@@ -38,7 +38,7 @@ void passed_line() noexcept {
     // Where `to` has room for them, whole blocks: the program's later copy
     // of the line out of `to` then finds its bytes where these stores put
     // them. (The input buffer's slack covers the blocks' reads.)
-    if (!COMPACT && block_span(stored) <= room) {
+    if (!COMPACT && blocks_fit(stored, room)) {
         copy_blocks(to, text, stored);
     } else {
         copy_bytes(to, text, stored);
@@ -155,7 +155,7 @@ void put_line(std::span<const char> text) {
 
 void put_line(std::span<const char> line, std::size_t length) {
     const auto size = static_cast<Size>(length);
-    if (!COMPACT && block_span(size) <= line.size()) {
+    if (!COMPACT && blocks_fit(size, static_cast<Size>(line.size()))) {
         out.put_line_in_blocks(line.data(), size);
     } else {
         out.put_line(line.data(), size);

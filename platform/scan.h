@@ -148,5 +148,8 @@ inline void copy_blocks(char* to, const char* from, Size size) noexcept {
 
 // Bytes that copy_blocks touches for `size` bytes.
 [[nodiscard]] constexpr Size block_span(Size size) noexcept { return static_cast<Size>((size + 63) / 64 * 64); }
+// Whether block_span(size) <= room: whether a copy of `size` bytes in
+// blocks stays within `room`, asked with one compare.
+[[nodiscard]] constexpr bool blocks_fit(Size size, Size room) noexcept { return size <= room / 64 * 64; }
 
 }  // namespace platform

@@ -260,6 +260,15 @@ void LineFeedMarks::mark(const char* bytes) noexcept {
     marked_ = true;
 }
 
+Size LineFeedMarks::next_after_sync(const char* bytes, Size pos) noexcept {
+    // Points the kept marks at `pos`, marking the buffer first if need be.
+    if (!marked_) mark(bytes);
+    word_ = static_cast<Size>(pos / 64);
+    feeds_ = line_feeds_[word_] & (~std::uint64_t{0} << (pos % 64));
+    feeds_at_ = pos;
+    return next_kept();
+}
+
 // A long line is taken in pieces, and each asks again from where it stops;
 // between the start of the last search and the line feed it found, the
 // answer is that line feed again.
@@ -274,6 +283,14 @@ Size LineFeedMarks::search_far(Size word) noexcept {
             }
         }
     }
+    if (far_feed_ == end_) {
+        feeds_at_ = NO_POSITION;
+        return end_;
+    }
+    word_ = static_cast<Size>(far_feed_ / 64);
+    // The marks above the line feed found.
+    feeds_ = line_feeds_[word_] & ~((std::uint64_t{2} << (far_feed_ % 64)) - 1);
+    feeds_at_ = static_cast<Size>(far_feed_ + 1);
     return far_feed_;
 }
 

@@ -212,6 +212,15 @@ TEST(Scan, CopyBytesCopiesExactlyItsSpan) {
     }
 }
 
+TEST(Scan, BlocksFitSaysWhatBlockSpanSays) {
+    for (platform::Size room = 0; room <= 300; ++room) {
+        for (platform::Size size = 0; size <= 300; ++size) {
+            ASSERT_EQ(platform::block_span(size) <= room, platform::blocks_fit(size, room))
+                << "size " << size << ", room " << room;
+        }
+    }
+}
+
 TEST(Scan, CopyBlocksKeepsWithinItsBlocks) {
     std::uint64_t state = 23;
     for (std::size_t size = 0; size <= 300; ++size) {

@@ -43,12 +43,17 @@ std::int16_t fetch_line(std::span<char> line, std::int16_t limit) {
     // input is over.
     const platform::Char c = piece.end == platform::PieceEnd::line_feed ? '\n' : END_OF_INPUT;
 
+    // Steps 6 and 7, with the NUL's place taken from the line feed's, so
+    // that the two bytes go in one store.
+    const auto at = static_cast<std::size_t>(stored);
     if (c == '\n') {
-        line[static_cast<std::size_t>(stored)] = '\n';
+        line[at] = '\n';
+        line[at + 1] = '\0';
         stored = static_cast<std::int16_t>(stored + 1);
         read = saturating_add(read, 1);
+    } else {
+        line[at] = '\0';
     }
-    line[static_cast<std::size_t>(stored)] = '\0';
     return read;
 }
 
