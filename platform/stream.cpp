@@ -51,7 +51,7 @@ void note_failure(Failure kind, ErrorCode error) noexcept {
 void OutputStream::open(bool terminal, Size most) noexcept {
     terminal_ = terminal;
     capacity_ = most < 2 ? 2 : most < BUFFER_SIZE ? most : BUFFER_SIZE;
-    line_capacity_ = terminal ? 0 : capacity_;
+    if constexpr (!COMPACT) line_capacity_ = terminal ? 0 : capacity_;
     error_ = NO_ERROR_CODE;
     length_ = 0;
 }

@@ -36,9 +36,17 @@ std::int16_t fetch_line(std::span<char> line, std::int16_t limit) {
         return piece;
     };
     // Most lines are one piece: the first is taken apart from the rest, with
-    // both counts still 0.
-    platform::LinePiece piece = take_piece();
-    while (!piece.line_over()) piece = take_piece();
+    // both counts still 0, so that the compiler folds its bounds. Where the
+    // build favours size, one loop takes them all.
+    platform::LinePiece piece;
+    if constexpr (platform::COMPACT) {
+        do {
+            piece = take_piece();
+        } while (!piece.line_over());
+    } else {
+        piece = take_piece();
+        while (!piece.line_over()) piece = take_piece();
+    }
     // The line feed is taken with the piece that it ends; without one, the
     // input is over.
     const platform::Char c = piece.end == platform::PieceEnd::line_feed ? '\n' : END_OF_INPUT;
