@@ -144,22 +144,25 @@ void put_char(Char c) { out.put(static_cast<char>(c)); }
 
 void put_text(std::span<const char> text) { out.put_text(text.data(), static_cast<Size>(text.size())); }
 
-void put_line(std::span<const char> text) {
-    const auto size = static_cast<Size>(text.size());
-    if (!COMPACT && in.holds(text.data())) {
-        out.put_line_in_blocks(text.data(), size);
+namespace {
+// text[0, size) and a line feed: in whole blocks where the bytes after it
+// may be read, exactly where not.
+void put_line_from(const char* text, Size size, bool blocks_readable) noexcept {
+    if (!COMPACT && blocks_readable) {
+        out.put_line_in_blocks(text, size);
     } else {
-        out.put_line(text.data(), size);
+        out.put_line(text, size);
     }
+}
+}  // namespace
+
+void put_line(std::span<const char> text) {
+    put_line_from(text.data(), static_cast<Size>(text.size()), !COMPACT && in.holds(text.data()));
 }
 
 void put_line(std::span<const char> line, std::size_t length) {
     const auto size = static_cast<Size>(length);
-    if (!COMPACT && blocks_fit(size, static_cast<Size>(line.size()))) {
-        out.put_line_in_blocks(line.data(), size);
-    } else {
-        out.put_line(line.data(), size);
-    }
+    put_line_from(line.data(), size, blocks_fit(size, static_cast<Size>(line.size())));
 }
 
 void count_input_lines() {
