@@ -1,8 +1,10 @@
 // The parameters the stream engine is built with. One engine serves every
 // system; what differs between them is only how wide its counts are, how
 // large its buffers, and whether it carries the fast paths.
-//   PLATFORM_DOS            the .COM build: 16-bit counts, 24 KiB
+//   PLATFORM_DOS            the .COM builds: 16-bit counts, 24 KiB
 //                           buffers, small code
+//   PLATFORM_DOS_8086       the .COM build for the 8086, which reaches its
+//                           CPU through C (platform/dos/8086/)
 //   PLATFORM_BUFFER_SIZE    bytes in each stream buffer
 //   PLATFORM_DOS_TEXT_MODE  0 passes bytes through untranslated
 #pragma once
@@ -12,6 +14,9 @@
 
 #ifndef PLATFORM_DOS
 #define PLATFORM_DOS 0
+#endif
+#ifndef PLATFORM_DOS_8086
+#define PLATFORM_DOS_8086 0
 #endif
 #ifndef PLATFORM_DOS_TEXT_MODE
 #define PLATFORM_DOS_TEXT_MODE 1

@@ -1,5 +1,6 @@
-// The INT 21h services the DOS system part uses. int21.cpp makes the calls;
-// the host tests of the system part script their results instead.
+// The INT 21h services the DOS system part uses. int21-386.cpp and
+// int21-8086.cpp make the calls; the host tests of the system part script
+// their results instead.
 #pragma once
 
 #include <cstdint>

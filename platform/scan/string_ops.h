@@ -1,9 +1,12 @@
-// The 386's string instructions, for the 16-bit build: a search and a move
-// at a cycle or two a byte, where a loop of ordinary instructions takes
-// several. On every other CPU the same operations in plain C++, with the
-// same results, so that the form built on them (scan/strings.cpp) runs in
-// the tests on any machine. Both leave their pointers where the
-// instructions leave DI and SI, which spares the callers the sums.
+// The string instructions, for the 16-bit builds: a search and a move at a
+// few cycles a byte, where a loop of ordinary instructions takes several.
+// The 386 build writes them here; the 8086 build, which reaches the CPU
+// through C, has its C compiler make two calls into the instructions
+// themselves (platform/dos/8086/watcom.h). On every other CPU the same
+// operations in plain C++, with the same results, so that the form built
+// on them (scan/strings.cpp) runs in the tests on any machine. Both leave
+// their pointers where the instructions leave DI and SI, which spares the
+// callers the sums.
 //
 // A .COM program has one segment, so ES is DS, and the start-up code
 // clears the direction flag, as the compiler expects of it anyway.
@@ -17,6 +20,14 @@ namespace platform::string_ops {
 #define PLATFORM_STRING_INSTRUCTIONS 1
 #else
 #define PLATFORM_STRING_INSTRUCTIONS 0
+#endif
+
+#if PLATFORM_DOS_8086
+// `repne scasb` from `at`, over `size` bytes: where DI stops, back on the
+// byte when it is `byte`.
+extern "C" char* dos_find(const char* at, Size size, char byte) noexcept;
+// `rep movsw` and the odd byte: DI past the copy.
+extern "C" char* dos_move(char* to, const char* from, Size size) noexcept;
 #endif
 
 // The first `byte` in at[0, size), or at + size when none is.
@@ -34,6 +45,8 @@ template <typename Char>
         : "a"(byte)
         : "cc", "memory");
     return at;
+#elif PLATFORM_DOS_8086
+    return at + (dos_find(at, size, byte) - at);
 #else
     Char* const end = at + size;
     while (at != end && *at != byte) ++at;
@@ -54,6 +67,9 @@ inline void move(char*& to, const char*& from, Size size) noexcept {
                  : "+D"(to), "+S"(from), "+c"(size)
                  :
                  : "cc", "memory");
+#elif PLATFORM_DOS_8086
+    to = dos_move(to, from, size);
+    from += size;
 #else
     if (size > 0) __builtin_memmove(to, from, size);
     to += size;

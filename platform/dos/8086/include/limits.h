@@ -1,0 +1,1 @@
+/* llvm-cbe's C includes this header and uses nothing of it. */
