@@ -49,6 +49,7 @@ extern "C" [[noreturn]] void dos_start() {
 // the usual FLAGS test: bits 12 to 15 stay set on an 8086 or 186, and stay
 // clear on a 286 in real mode. clang's 16-bit code then addresses the
 // stack through ESP, whose top half DOS leaves undefined; the rest is C++.
+// The lines are data, out of the code that tests/dos/check_8086.py reads.
 asm(R"(
     .section .start, "ax"
     .code16
@@ -95,11 +96,13 @@ _start:
     int $0x21
     movw $0x4c01, %ax
     int $0x21
+    .pushsection .rodata
 dos_too_old:
     .ascii ")" DOS_PROGRAM_NAME R"( needs DOS 2.0 or later\r\n$"
 cpu_too_old:
     .ascii ")" DOS_PROGRAM_NAME R"( needs a 386 or later\r\n"
 cpu_too_old_end:
+    .popsection
     .code16gcc
     .previous
 )");

@@ -34,4 +34,4 @@ set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-r
 
 find_program(DOS_LINKER ld.lld REQUIRED)
 set(CMAKE_CXX_LINK_EXECUTABLE
-  "${DOS_LINKER} -T ${dos_dir}/com.ld --oformat=binary --gc-sections <OBJECTS> <LINK_LIBRARIES> -o <TARGET>")
+  "${DOS_LINKER} -T ${dos_dir}/com.ld --oformat=binary --gc-sections -Map=<TARGET>.map <OBJECTS> <LINK_LIBRARIES> -o <TARGET>")

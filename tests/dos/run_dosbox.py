@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Runs the table of end-to-end cases on the DOS build in DOSBox, all in one
-session through one batch file, once on DOSBox's default CPU and once on a
-strict 386 (core=normal, cputype=386_prefetch), with output to a device
-besides, and prints "N passed, N failed".
+"""Runs the table of end-to-end cases on a DOS build (the 386 build or the
+8086 build) in DOSBox, all in one session through one batch file, once on
+DOSBox's default CPU and once on a strict 386 (core=normal,
+cputype=386_prefetch), with output to a device besides, and prints
+"N passed, N failed". DOSBox has no 8086: the 8086 build's instructions
+are checked by tests/dos/check_8086.py.
 
     python3 tests/dos/run_dosbox.py BUILD_DIR        (default build/dos)
 
@@ -18,9 +20,12 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cases"))
 import cases  # noqa: E402
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import dos_build  # noqa: E402
+
 PROGRAMS = {program: cases.dos_name(program) for program in cases.programs()}
 # The forced refusals: their status, and what they write on standard output.
-REFUSALS = {"REFUSE86.COM": (1, b""), "REFUSED1.COM": (0, b"TRIMTAIL needs DOS 2.0 or later\r\n")}
+ALL_REFUSALS = {"REFUSE86.COM": (1, b""), "REFUSED1.COM": (0, b"TRIMTAIL needs DOS 2.0 or later\r\n")}
 CPUS = {"default": ("auto", "auto"), "386": ("normal", "386_prefetch")}
 
 
@@ -73,6 +78,7 @@ def run_dosbox(work, cpu):
 def main():
     build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/dos").resolve()
     table = cases.read_cases()
+    refusals = {name: ALL_REFUSALS[name] for name in dos_build.refusals(build)}
     failures = []
     total = 0
     for cpu in CPUS:
@@ -81,7 +87,7 @@ def main():
         work.mkdir()
         for program, name in PROGRAMS.items():
             shutil.copy(build / program / name, work)
-        for refusal in REFUSALS:
+        for refusal in refusals:
             shutil.copy(build / "tests" / "dos" / refusal, work)
         batch = ["@echo off\r\n"]
         for number, case in enumerate(table, 1):
@@ -115,7 +121,7 @@ def main():
         # the 386 ends with status 1 and nothing on standard output (its line
         # goes to standard error, which DOSBox cannot redirect); DOS 1 gets
         # its line through AH=09h, on standard output, and INT 20h.
-        for number, refusal in enumerate(REFUSALS, 1):
+        for number, refusal in enumerate(refusals, 1):
             batch.append(f"{refusal} < MANY.IN > R{number:03d}.OUT\r\n")
             batch += status_lines(f"R{number:03d}")
         (work / "RUNALL.BAT").write_bytes("".join(batch).encode("ascii"))
@@ -141,7 +147,7 @@ def main():
             if status != 0 or output != cases.output(program, LARGE_INPUT):
                 failures.append(f"{cpu} / {program} / large_input: status {status}, "
                                 f"{'no output' if output is None else f'{len(output)} bytes out'}")
-        for number, (refusal, (status_wanted, output_wanted)) in enumerate(REFUSALS.items(), 1):
+        for number, (refusal, (status_wanted, output_wanted)) in enumerate(refusals.items(), 1):
             total += 1
             out = work / f"R{number:03d}.OUT"
             output = out.read_bytes() if out.exists() else None

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the DOS build under a real DOS kernel: FreeDOS, booted headless in
+"""Runs a DOS build (the 386 build or the 8086 build) under a real DOS kernel: FreeDOS, booted headless in
 qemu-system-i386 from a copy of the boot floppy in ../shared/freedos/, with
 a changed AUTOEXEC.BAT that runs everything in one boot and reports through
 the serial port. The step fails when the floppy cannot be found. Prints "N passed, N failed".
@@ -34,6 +34,9 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "cases"))
 import cases  # noqa: E402
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import dos_build  # noqa: E402
 
 
 
@@ -178,12 +181,18 @@ def run_all(build, table, work):
     (files / "LONG.IN").write_bytes(b"short\r\n" + b"x" * 1200 + b"\r\n")
     batch += ["CTTY COM1\r\n", f"{PROGRAMS['trimtail']} < LONG.IN > LONG.OUT\r\n", "CTTY CON\r\n"]
     batch += status_lines("LONG")
-    # The start-up code's refusal on a CPU before the 386, forced in a test
-    # build: its line on standard error, status 1, nothing on standard output.
-    batch.append("CTTY COM1\r\n")
-    batch.append("REFUSE86 < MANY.IN > REFUSE86.OUT\r\n")
-    batch.append("CTTY CON\r\n")
-    batch += status_lines("REFUSE86")
+    # The start-up code's refusals, forced in test builds. On a CPU before
+    # the 386 (the 386 build): its line on standard error, status 1,
+    # nothing on standard output. On DOS 1: its line through AH=09h, on
+    # standard output, and the end through INT 20h, status 0.
+    refusals = dos_build.refusals(build)
+    if "REFUSE86.COM" in refusals:
+        batch.append("CTTY COM1\r\n")
+        batch.append("REFUSE86 < MANY.IN > REFUSE86.OUT\r\n")
+        batch.append("CTTY CON\r\n")
+        batch += status_lines("REFUSE86")
+    batch.append("REFUSED1 < MANY.IN > REFUSED1.OUT\r\n")
+    batch += status_lines("REFUSED1")
     batch.append("ECHO done > COM1\r\n")
     notes = b"0123456789abcdefghij  \r\n  trailing \t \r\n\r\nend\r\n" * 40
     (files / "NOTES.TXT").write_bytes(notes)
@@ -194,7 +203,8 @@ def run_all(build, table, work):
     (files / "AUTOEXEC.BAT").write_bytes("".join(batch).encode("ascii"))
     for program, name in PROGRAMS.items():
         shutil.copy(build / program / name, files)
-    shutil.copy(build / "tests" / "dos" / "REFUSE86.COM", files)
+    for refusal in refusals:
+        shutil.copy(build / "tests" / "dos" / refusal, files)
 
     mtools("mcopy", "-o", "-s", "-i", str(floppy), *[str(p) for p in files.iterdir()], "::/")
     # B: a 360 KB floppy with all but some 20 KB filled.
@@ -211,7 +221,8 @@ def run_all(build, table, work):
         return 1
     out = work / "out"
     out.mkdir()
-    mtools("mcopy", "-s", "-i", str(floppy), "::/CASES", "::/PIPE.OUT", "::/REFUSE86.OUT", *[
+    outputs = [f"::/{refusal[:-4]}.OUT" for refusal in refusals]
+    mtools("mcopy", "-s", "-i", str(floppy), "::/CASES", "::/PIPE.OUT", *outputs, *[
         f"::/E{program[:7].upper()}.OUT" for program in PROGRAMS], str(out))
     mtools("mcopy", "-i", str(data), "::/FULL.OUT", str(out))
     (out / "B").mkdir()
@@ -251,10 +262,15 @@ def run_all(build, table, work):
         if not empty.exists() or empty.read_bytes() or f"after-empty-{program}" not in lines:
             failures.append(f"input_from_nul / {program}: did not end at once with nothing out")
 
+    if "REFUSE86.COM" in refusals:
+        total += 1
+        refused = (out / "REFUSE86.OUT").read_bytes()
+        if statuses.get("REFUSE86", 0) != 1 or refused or "TRIMTAIL needs a 386 or later" not in lines:
+            failures.append(f"refusal_before_386: status {statuses.get('REFUSE86', 0)}, output {refused!r}")
     total += 1
-    refused = (out / "REFUSE86.OUT").read_bytes()
-    if statuses.get("REFUSE86", 0) != 1 or refused or "TRIMTAIL needs a 386 or later" not in lines:
-        failures.append(f"refusal_before_386: status {statuses.get('REFUSE86', 0)}, output {refused!r}")
+    refused = (out / "REFUSED1.OUT").read_bytes()
+    if statuses.get("REFUSED1", 0) != 0 or refused != b"TRIMTAIL needs DOS 2.0 or later\r\n":
+        failures.append(f"refusal_on_dos_1: status {statuses.get('REFUSED1', 0)}, output {refused!r}")
 
     # The full disk: status 1, an exact prefix, soon, and the one line.
     total += 1

@@ -94,7 +94,7 @@ def main():
     run([tools["wasm"], "-zq", "-0", f"-dPROGRAM_NAME='{arguments.name}'", *defines,
          f"-fo={work / 'start.obj'}", HERE / "start.asm"])
     run([tools["wasm"], "-zq", "-0", f"-fo={work / 'runtime.obj'}", HERE / "runtime.asm"])
-    map_file = output.with_suffix(".map")
+    map_file = output.with_name(output.name + ".map")
     run([tools["wlink"], "option", "quiet", "format", "dos", "com", "option", f"map={map_file}",
          "name", output, "file", work / "start.obj", "file", work / "module.obj", "file", work / "runtime.obj"])
 
