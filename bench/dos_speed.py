@@ -21,8 +21,15 @@ TEXTBIG.COM, the floor with the programs' reads, is shown too. Each figure
 is the median of the session times less the median of an empty session's
 (DOSBox's own start-up), as cycles: seconds x 30,000,000 / bytes.
 
-    python3 bench/dos_speed.py                      # build/dos
-    python3 bench/dos_speed.py --build build/dos --against OLD_BUILD_DIR --runs 5
+Each build folder given (the 386 build, the 8086 build, or both) is timed
+with its own yardsticks, built alike, so that each program is held to the
+floor of its own build; with both, the 8086 programs are set against the
+386 build's as well. DOSBox runs either build's instructions at the same
+cost each, whatever a real 8086 or 386 would take for them.
+
+    python3 bench/dos_speed.py                      # build/dos, and build/dos8086 where it is built
+    python3 bench/dos_speed.py --build build/dos --build build/dos8086 --runs 5
+    python3 bench/dos_speed.py --build build/dos --against OLD_BUILD_DIR
 
 With --against, the programs of another DOS build folder are timed in the
 same way, interleaved, for a before-and-after table.
@@ -41,6 +48,9 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests" / "cases"))
 import cases  # noqa: E402
+
+sys.path.insert(0, str(ROOT / "tests" / "dos"))
+import dos_build  # noqa: E402
 
 INPUT_BYTES = 2_000_000
 CYCLES_PER_SECOND = 30_000 * 1000
@@ -99,30 +109,48 @@ def session_seconds(work, command):
     return time.perf_counter() - start
 
 
+def subjects_of(build, tag):
+    """(label, DOS file name, path) of a build's yardsticks and programs;
+    `tag` makes the build's labels and file names its own."""
+    bench = build / "bench" / "dos"
+    yardsticks = [("copy", "COPY512.COM"), ("floor", "TEXT512.COM"), ("floor, large reads", "TEXTBIG.COM")]
+    yardsticks += [(f"{program} (own loop)", IDEAL[program]) for program in cases.programs()]
+    found = [(f"{label} ({tag})", f"{tag[0]}{name}"[:8] + ".COM", bench / name) for label, name in yardsticks]
+    for program in cases.programs():
+        name = cases.dos_name(program)
+        found.append((f"{program} ({tag})", f"{tag[0]}{name}"[:8] + ".COM", build / program / name))
+    return found
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", default=str(ROOT / "build" / "dos"))
-    parser.add_argument("--against", help="another DOS build folder, timed alike")
+    parser.add_argument("--build", action="append", help="a DOS build folder (again for more)")
+    parser.add_argument("--against", help="another DOS build folder, its programs timed alike")
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
-    builds = {"this build": pathlib.Path(args.build)}
-    if args.against:
-        builds["against"] = pathlib.Path(args.against)
+    if args.build:
+        folders = [pathlib.Path(build) for build in args.build]
+    else:
+        folders = [ROOT / "build" / "dos"]
+        if (ROOT / "build" / "dos8086" / "trimtail").is_dir():
+            folders.append(ROOT / "build" / "dos8086")
+    builds = {("8086" if dos_build.is_8086(folder) else "386"): folder for folder in folders}
+    if len(builds) != len(folders):
+        print("dos_speed: two build folders of the same CPU; give one of each, or --against", file=sys.stderr)
+        return 1
     corpora = {"words": words_corpus(), "C": c_corpus()}
     with tempfile.TemporaryDirectory() as scratch:
         work = pathlib.Path(scratch)
         for name, data in corpora.items():
             (work / f"{name.upper()}.TXT").write_bytes(data)
-        bench = pathlib.Path(args.build) / "bench" / "dos"
-        subjects = [("copy", "COPY512.COM", bench / "COPY512.COM"),
-                    ("floor", "TEXT512.COM", bench / "TEXT512.COM"),
-                    ("floor, large reads", "TEXTBIG.COM", bench / "TEXTBIG.COM")]
-        subjects += [(f"{program} (own loop)", IDEAL[program], bench / IDEAL[program]) for program in cases.programs()]
-        for label, build in builds.items():
+        subjects = []
+        for tag, build in builds.items():
+            subjects += subjects_of(build, tag)
+        if args.against:
             for program in cases.programs():
                 name = cases.dos_name(program)
-                subjects.append((f"{program} ({label})", f"{label[0].upper()}{name}"[:8] + ".COM",
-                                 build / program / name))
+                subjects.append((f"{program} (against)", f"A{name}"[:8] + ".COM",
+                                 pathlib.Path(args.against) / program / name))
         for _, file, path in subjects:
             shutil.copy(path, work / file)
         times = {(corpus, label): [] for corpus in corpora for label, _, _ in subjects}
@@ -135,29 +163,39 @@ def main():
                     times[corpus, label].append(session_seconds(work, f"{file} < {corpus.upper()}.TXT > OUT.TXT"))
                     outputs[corpus, label] = (work / "OUT.TXT").read_bytes()
         for corpus, data in corpora.items():
-            for label in ("floor", "floor, large reads"):
-                if outputs[corpus, label] != text_mode(data):
-                    print(f"{label}: its output of {corpus} is not DOS text mode's", file=sys.stderr)
-                    return 1
-            for program in cases.programs():
-                if outputs[corpus, f"{program} (own loop)"] != outputs[corpus, f"{program} (this build)"]:
-                    print(f"{program}: its own loop's output of {corpus} is not the program's", file=sys.stderr)
-                    return 1
+            for tag in builds:
+                for label in (f"floor ({tag})", f"floor, large reads ({tag})"):
+                    if outputs[corpus, label] != text_mode(data):
+                        print(f"{label}: its output of {corpus} is not DOS text mode's", file=sys.stderr)
+                        return 1
+                for program in cases.programs():
+                    if outputs[corpus, f"{program} (own loop) ({tag})"] != outputs[corpus, f"{program} ({tag})"]:
+                        print(f"{program} ({tag}): its own loop's output of {corpus} is not the program's",
+                              file=sys.stderr)
+                        return 1
         base = statistics.median(empty)
     print(f"DOSBox core=normal, cputype=386, cycles=fixed 30000; {INPUT_BYTES} bytes in; DOSBox's own "
-          f"start-up {base:.2f} s taken off; median of {args.runs}; cycles a byte of input")
+          f"start-up {base:.2f} s taken off; median of {args.runs}; cycles a byte of input; each build "
+          f"against its own yardsticks")
     for corpus, data in corpora.items():
         cycles = {label: (statistics.median(times[corpus, label]) - base) * CYCLES_PER_SECOND / len(data)
                   for _, label in times if _ == corpus}
         print(f"\n{corpus}:\n")
-        print("| program | cycles a byte | ÷ floor | ÷ own loop | ÷ copy |")
-        print("|---|---:|---:|---:|---:|")
+        both = "386" in builds and "8086" in builds
+        print("| program | cycles a byte | ÷ floor | ÷ own loop | ÷ copy |" + (" ÷ 386 build |" if both else ""))
+        print("|---|---:|---:|---:|---:|" + ("---:|" if both else ""))
         for label, _, _ in subjects:
+            tag = label.rsplit("(", 1)[1].rstrip(")")
+            mine = tag if tag in builds else next(iter(builds))
             program = label.split(" ")[0]
-            own = cycles.get(f"{program} (own loop)")
-            ratio = f"{cycles[label] / own:.2f}" if own and label != f"{program} (own loop)" else ""
-            print(f"| {label} | {cycles[label]:.1f} | {cycles[label] / cycles['floor']:.2f} | {ratio} "
-                  f"| {cycles[label] / cycles['copy']:.1f} |")
+            own = cycles.get(f"{program} (own loop) ({mine})")
+            ratio = f"{cycles[label] / own:.2f}" if own and "own loop" not in label and label[0] != "f" else ""
+            row = (f"| {label} | {cycles[label]:.1f} | {cycles[label] / cycles[f'floor ({mine})']:.2f} | {ratio} "
+                   f"| {cycles[label] / cycles[f'copy ({mine})']:.1f} |")
+            if both:
+                other = label.replace("(8086)", "(386)")
+                row += f" {cycles[label] / cycles[other]:.2f} |" if tag == "8086" and other in cycles else " |"
+            print(row)
     return 0
 
 
