@@ -59,6 +59,19 @@ function(add_filter_program name)
   # The page's system fragments.
   set(PROGRAM ${name})
   if(FILTER_SYSTEM STREQUAL dos)
+    # Which PCs the programs run on: the 8086 build's on all of them; the
+    # 386 build's from the 386 up, and beside the 8086 build's in the ZIP.
+    if(PLATFORM_DOS_8086)
+      set(DOS_MACHINES "It runs on every PC, from the 8088 up.")
+    elseif(DOS8086_BUILD)
+      set(DOS_MACHINES "The program in
+.Pa BIN
+runs on every PC, from the 8088 up; the one in
+.Pa BIN\\e386
+does the same a little faster, on a 386 or later.")
+    else()
+      set(DOS_MACHINES "It needs a 386 or later.")
+    endif()
     set(DEAD_PIPE ",")
     set(FULL_DISK "disk full")
     set(END_KEYS "Ctrl-Z, then Enter")

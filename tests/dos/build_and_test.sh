@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the DOS programs and their package, checks their sizes and what
-# the package holds, and runs the table of cases on them in DOSBox on two
-# CPU settings.
+# Builds the DOS programs for the 386 and their package, checks their
+# sizes, that their code has what an 8086 lacks (which the start-up code's
+# test of the CPU keeps from running there), and what the package holds,
+# and runs the table of cases on them in DOSBox on two CPU settings.
 #
 #   tests/dos/build_and_test.sh        (build folder build/dos)
 set -euo pipefail
@@ -18,6 +19,11 @@ for program in $(grep -v '^#' programs.list); do
         exit 1
     fi
 done
+coms=()
+for program in $(grep -v '^#' programs.list); do
+    coms+=("build/dos/$program/$(echo "$program" | tr a-z A-Z | cut -c1-8).COM")
+done
+python3 tests/dos/check_8086.py --expect-found "${coms[@]}" | grep -v '^  '
 zip=build/dos/dosfilters-1.0.0-dos.zip
 unzip -l "$zip"
 # Laid out as a FreeDOS package.
