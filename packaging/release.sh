@@ -6,23 +6,30 @@
 # the release in packaging/debian/changelog.
 #
 #   packaging/release.sh [FOLDER]     (default build/dist; the packages in FOLDER/packages)
-#   packaging/release.sh build        the presets' own folders, build/release, build/windows
-#                                     and build/dos, the packages in build/packages
+#   packaging/release.sh build        the presets' own folders, build/release, build/windows,
+#                                     build/dos8086 and build/dos, the packages in build/packages
 #
-# Needs what the three builds need: g++, MinGW-w64, clang and lld, mandoc,
-# dpkg-dev, gzip and python3.
+# Needs what the builds need: g++, MinGW-w64, clang and lld, mandoc,
+# dpkg-dev, gzip and python3, and for the DOS ZIP's 8086 programs the 8086
+# build's toolchain (README, "The 8086 build"). Without that toolchain the
+# release stops and says so; DOS_386_ONLY=1 makes the DOS ZIP of the 386
+# programs alone instead, which is no release (tests/reproducible_test.sh
+# does so on a machine without it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "${1:-$root/build/dist}"
 out=$(cd "${1:-$root/build/dist}" && pwd)
 cd "$root"
 
+configure=()  # settings for the next build's configure
 build() {  # preset, build folder name, targets...
     local preset=$1 folder=$out/$2
     shift 2
     # A folder built before is brought up to date, not built again.
-    cmake --preset "$preset" -B "$folder" > /dev/null
-    cmake --build "$folder" -j "$(nproc)" "$@" > "$folder.log" 2>&1 || { cat "$folder.log"; exit 1; }
+    cmake --preset "$preset" -B "$folder" "${configure[@]}" > "$folder.configure.log" 2>&1 ||
+        { cat "$folder.configure.log" >&2; exit 1; }
+    cmake --build "$folder" -j "$(nproc)" "$@" > "$folder.log" 2>&1 || { cat "$folder.log" >&2; exit 1; }
+    configure=()
 }
 # What the Debian package holds, and nothing else (not the benchmarks).
 programs=$(grep -v '^#' programs.list)
@@ -30,6 +37,20 @@ build release release $(for p in $programs; do echo --target "$p" --target "${p}
 (cd "$out/release" && cpack -G DEB -B "$out/release/packages" > "$out/release.cpack.log")
 build windows windows
 (cd "$out/windows" && cpack -G ZIP -B "$out/windows/packages" > "$out/windows.cpack.log")
+# The DOS ZIP: the 8086 programs in BIN, the 386 ones in BIN\386.
+if [ "${DOS_386_ONLY:-}" = 1 ]; then
+    echo "release.sh: DOS_386_ONLY=1: the DOS ZIP holds the 386 programs alone" >&2
+    configure=(-DDOS8086_BUILD=)
+else
+    if ! cmake --preset dos8086 -B "$out/dos8086" > "$out/dos8086.configure.log" 2>&1; then
+        grep -A2 'needs' "$out/dos8086.configure.log" >&2 || cat "$out/dos8086.configure.log" >&2
+        echo "release.sh: the DOS ZIP needs the 8086 build, and its toolchain is not all here" \
+            "(README, \"The 8086 build\"); DOS_386_ONLY=1 makes the ZIP of the 386 programs alone" >&2
+        exit 1
+    fi
+    build dos8086 dos8086 $(for p in $programs; do echo --target "$p"; done)
+    configure=(-DDOS8086_BUILD="$out/dos8086")
+fi
 build dos dos --target dos_package
 
 rm -rf "$out/packages"

@@ -15,6 +15,14 @@ cd "$(dirname "$0")/.."
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 first=${1:-$scratch/one}
+# The DOS ZIP's 8086 programs need their own toolchain (README, "The 8086
+# build"); where it is not all here, both builds make the ZIP of the 386
+# programs alone.
+if ! cmake --preset dos8086 -B "$scratch/probe" > /dev/null 2>&1; then
+    echo "reproducible_test: the 8086 build's toolchain is not all here: the DOS ZIP is built" \
+        "with the 386 programs alone"
+    export DOS_386_ONLY=1
+fi
 
 (umask 022; TZ=UTC LC_ALL=C packaging/release.sh "$first" > /dev/null)
 ln -s "$(cd "$first" && pwd)" "$scratch/first"

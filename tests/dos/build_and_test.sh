@@ -7,7 +7,8 @@
 #   tests/dos/build_and_test.sh        (build folder build/dos)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-cmake --preset dos > /dev/null
+# The ZIP of this build's programs alone (packaging/dos/).
+cmake --preset dos -DDOS8086_BUILD= > /dev/null
 cmake --build --preset dos
 cmake --build --preset dos --target dos_package
 for program in $(grep -v '^#' programs.list); do
