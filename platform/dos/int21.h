@@ -18,7 +18,8 @@ struct Result {
 [[nodiscard]] Result write_handle(std::uint16_t handle, const char* buffer, std::uint16_t size);
 // AX=4400h: the device information word of `handle`; bit 7 marks a device.
 [[nodiscard]] Result device_info(std::uint16_t handle);
-// AX=4201h: moves the position of `handle` back by `count` bytes.
+// AX=4201h: moves the position of `handle` back by `count` bytes, 1 or
+// more (the engine never moves it back by none).
 void seek_back(std::uint16_t handle, std::uint16_t count);
 // The command tail in the PSP: what followed the program's name, `length`
 // bytes of it.
