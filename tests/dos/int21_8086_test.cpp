@@ -51,29 +51,29 @@ void answer_with(std::uint16_t ax, std::uint16_t dx, bool failed) {
     calls = 0;
 }
 
-TEST(Int21For8086, ReadLoadsHandleCountAndBuffer) {
+// AH=3Fh and AH=40h load the same registers: handle, count, buffer.
+TEST(Int21For8086, TransfersLoadHandleCountAndBuffer) {
     char buffer[512];
-    answer_with(300, 0, false);
-    const dos::Result got = dos::read_handle(0, buffer, sizeof buffer);
-    EXPECT_EQ(1, calls);
-    EXPECT_EQ(0x3f00, loaded.ax);
-    EXPECT_EQ(0, loaded.bx);
-    EXPECT_EQ(512, loaded.cx);
-    EXPECT_EQ(offset_of(buffer), loaded.dx);
-    EXPECT_EQ(300, got.value);
-    EXPECT_FALSE(got.failed);
-}
-
-TEST(Int21For8086, WriteLoadsHandleCountAndBuffer) {
-    const char text[] = "abc";
-    answer_with(3, 0, false);
-    const dos::Result put = dos::write_handle(2, text, 3);
-    EXPECT_EQ(0x4000, loaded.ax);
-    EXPECT_EQ(2, loaded.bx);
-    EXPECT_EQ(3, loaded.cx);
-    EXPECT_EQ(offset_of(text), loaded.dx);
-    EXPECT_EQ(3, put.value);
-    EXPECT_FALSE(put.failed);
+    struct Row {
+        const char* name;
+        std::uint16_t function, handle, size;
+        dos::Result (*call)(std::uint16_t, char*, std::uint16_t);
+    } rows[] = {
+        {"read", 0x3f00, 0, 512, dos::read_handle},
+        {"write", 0x4000, 2, 3,
+         [](std::uint16_t handle, char* from, std::uint16_t size) { return dos::write_handle(handle, from, size); }},
+    };
+    for (const Row& row : rows) {
+        answer_with(row.size, 0, false);
+        const dos::Result moved = row.call(row.handle, buffer, row.size);
+        EXPECT_EQ(1, calls) << row.name;
+        EXPECT_EQ(row.function, loaded.ax) << row.name;
+        EXPECT_EQ(row.handle, loaded.bx) << row.name;
+        EXPECT_EQ(row.size, loaded.cx) << row.name;
+        EXPECT_EQ(offset_of(buffer), loaded.dx) << row.name;
+        EXPECT_EQ(row.size, moved.value) << row.name;
+        EXPECT_FALSE(moved.failed) << row.name;
+    }
 }
 
 // A failed call comes back with its error code in AX and the carry set;
