@@ -42,23 +42,15 @@ Result device_info(std::uint16_t handle) {
 }
 
 void seek_back(std::uint16_t handle, std::uint16_t count) {
-    // CX:DX is the signed distance: minus `count`. A device does not move.
-    // The call leaves the new position in DX:AX, which are unused here but
-    // changed.
+    // CX:DX is the signed distance. A device does not move. The call
+    // leaves the new position in DX:AX, which are unused here but changed.
     std::uint16_t value = 0x4201;
-    auto distance_low = static_cast<std::uint16_t>(0u - count);
+    const SeekDistance distance = back_by(count);
+    std::uint16_t distance_low = distance.low;
     asm volatile("int $0x21"
                  : "+a"(value), "+d"(distance_low)
-                 : "b"(handle), "c"(std::uint16_t{0xffff})
+                 : "b"(handle), "c"(distance.high)
                  : "cc");
-}
-
-const char* command_tail(std::uint8_t& length) {
-    // At offset 80h of the PSP, which a .COM program shares its segment with:
-    // the length, then the text.
-    const auto* psp_tail = reinterpret_cast<const char*>(std::uintptr_t{0x80});
-    length = static_cast<std::uint8_t>(psp_tail[0]);
-    return psp_tail + 1;
 }
 
 }  // namespace platform::dos

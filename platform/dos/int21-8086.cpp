@@ -39,16 +39,9 @@ Result write_handle(std::uint16_t handle, const char* buffer, std::uint16_t size
 Result device_info(std::uint16_t handle) { return result_of(dos_device_word(handle)); }
 
 void seek_back(std::uint16_t handle, std::uint16_t count) {
-    // CX:DX is the signed distance: minus `count`. A device does not move.
-    (void)dos_int21(0x4201, handle, 0xffff, static_cast<std::uint16_t>(0u - count));
-}
-
-const char* command_tail(std::uint8_t& length) {
-    // At offset 80h of the PSP, which a .COM program shares its segment with:
-    // the length, then the text.
-    const auto* psp_tail = reinterpret_cast<const char*>(std::uintptr_t{0x80});
-    length = static_cast<std::uint8_t>(psp_tail[0]);
-    return psp_tail + 1;
+    // CX:DX is the signed distance. A device does not move.
+    const SeekDistance distance = back_by(count);
+    (void)dos_int21(0x4201, handle, distance.high, distance.low);
 }
 
 }  // namespace platform::dos

@@ -18,11 +18,21 @@ struct Result {
 [[nodiscard]] Result write_handle(std::uint16_t handle, const char* buffer, std::uint16_t size);
 // AX=4400h: the device information word of `handle`; bit 7 marks a device.
 [[nodiscard]] Result device_info(std::uint16_t handle);
-// AX=4201h: moves the position of `handle` back by `count` bytes, 1 or
-// more (the engine never moves it back by none).
+// AX=4201h: moves the position of `handle` back by `count` bytes.
 void seek_back(std::uint16_t handle, std::uint16_t count);
-// The command tail in the PSP: what followed the program's name, `length`
-// bytes of it.
+
+// The signed distance of a move back by `count`, as AX=4201h takes it in
+// CX:DX: minus `count`, in 32 bits, so that a move by none stays put.
+struct SeekDistance {
+    std::uint16_t high;  // CX
+    std::uint16_t low;   // DX
+};
+[[nodiscard]] constexpr SeekDistance back_by(std::uint16_t count) {
+    const std::uint32_t distance = 0u - std::uint32_t{count};
+    return {static_cast<std::uint16_t>(distance >> 16), static_cast<std::uint16_t>(distance)};
+}
+// The command tail in the PSP (psp.cpp): what followed the program's name,
+// `length` bytes of it.
 [[nodiscard]] const char* command_tail(std::uint8_t& length);
 
 }  // namespace platform::dos

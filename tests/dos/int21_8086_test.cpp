@@ -106,17 +106,22 @@ TEST(Int21For8086, DeviceInfoGivesDxOrTheErrorCode) {
     EXPECT_TRUE(info.failed);
 }
 
-// AX=4201h with CX:DX the signed distance from here: minus the count.
+// AX=4201h with CX:DX the signed distance from here: minus the count, in
+// 32 bits, so that a move back by none stays put rather than going 64 KiB
+// back.
 TEST(Int21For8086, SeekBackLoadsMinusTheCount) {
     struct Row {
-        std::uint16_t count, dx;
-    } rows[] = {{1, 0xffff}, {5, 0xfffb}, {24576, 0xa000}, {65535, 0x0001}};
+        std::uint16_t count, cx, dx;
+    } rows[] = {{0, 0, 0}, {1, 0xffff, 0xffff}, {9, 0xffff, 0xfff7}, {24576, 0xffff, 0xa000},
+                {65535, 0xffff, 0x0001}};
     for (const Row& row : rows) {
+        EXPECT_EQ(row.cx, dos::back_by(row.count).high) << row.count;
+        EXPECT_EQ(row.dx, dos::back_by(row.count).low) << row.count;
         answer_with(0, 0, false);
-        dos::seek_back(0, row.count);
+        dos::seek_back(3, row.count);
         EXPECT_EQ(0x4201, loaded.ax);
-        EXPECT_EQ(0, loaded.bx);
-        EXPECT_EQ(0xffff, loaded.cx) << row.count;
+        EXPECT_EQ(3, loaded.bx);
+        EXPECT_EQ(row.cx, loaded.cx) << row.count;
         EXPECT_EQ(row.dx, loaded.dx) << row.count;
     }
 }

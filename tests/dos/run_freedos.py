@@ -157,7 +157,8 @@ def run_all(build, table, work):
         batch += status_lines(f"EMPTY-{program}")
         batch.append(f"ECHO after-empty-{program} > COM1\r\n")
     # The full disk, with the message through CTTY COM1.
-    big = b"0123456789abcdefghij a line of text  \r\n" * 20000
+    # Eight times what B: has room for, and not so much that A: fills.
+    big = b"0123456789abcdefghij a line of text  \r\n" * 4000
     (files / "BIG.IN").write_bytes(big)
     batch.append("ECHO full-disk > COM1\r\n")
     batch.append("CTTY COM1\r\n")
@@ -181,6 +182,13 @@ def run_all(build, table, work):
     (files / "LONG.IN").write_bytes(b"short\r\n" + b"x" * 1200 + b"\r\n")
     batch += ["CTTY COM1\r\n", f"{PROGRAMS['trimtail']} < LONG.IN > LONG.OUT\r\n", "CTTY CON\r\n"]
     batch += status_lines("LONG")
+    # Notes with numbers past 16 bits, which DOS's builds count in 32
+    # (the 8086 build's multiply and divide are its own): 66,000 empty lines
+    # before the cut one, and a Ctrl-Z past offset 65535 with text after it.
+    far = b"\n" * 66000 + b"x" * 1200 + b"\n" + b"\x1alost\r\n"
+    (files / "FAR.IN").write_bytes(far)
+    batch += ["CTTY COM1\r\n", f"{PROGRAMS['trimtail']} < FAR.IN > FAR.OUT\r\n", "CTTY CON\r\n"]
+    batch += status_lines("FAR")
     # The start-up code's refusals, forced in test builds. On a CPU before
     # the 386 (the 386 build): its line on standard error, status 1,
     # nothing on standard output. On DOS 1: its line through AH=09h, on
@@ -227,7 +235,7 @@ def run_all(build, table, work):
     mtools("mcopy", "-i", str(data), "::/FULL.OUT", str(out))
     (out / "B").mkdir()
     mtools("mcopy", "-i", str(data), "::/NOTES.TXT", str(out / "B"))
-    mtools("mcopy", "-s", "-i", str(floppy), "::/NOTES.TXT", "::/SRC", "::/LONG.OUT", str(out))
+    mtools("mcopy", "-s", "-i", str(floppy), "::/NOTES.TXT", "::/SRC", "::/LONG.OUT", "::/FAR.OUT", str(out))
 
     statuses = {}
     for line in lines:
@@ -314,6 +322,12 @@ def run_all(build, table, work):
     long_out = (out / "LONG.OUT").read_bytes()
     if note not in lines or statuses.get("LONG", 0) != 0 or long_out != b"short\r\n" + b"x" * 998 + b"\r\n":
         failures.append(f"note_of_cut_lines: status {statuses.get('LONG', 0)}, no '{note}' in {lines}")
+    total += 1
+    said = [line.decode() for line in cases.notes("trimtail", far).splitlines()]
+    far_out = (out / "FAR.OUT").read_bytes()
+    if (len(said) != 2 or any(note not in lines for note in said) or statuses.get("FAR", 0) != 0
+            or far_out != cases.output("trimtail", far)):
+        failures.append(f"notes_past_16_bits: status {statuses.get('FAR', 0)}, no {said} in {lines}")
     return cases.report(total, failures)
 
 

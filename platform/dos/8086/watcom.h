@@ -38,6 +38,11 @@
     value [dx ax] \
     modify exact [ax dx];
 
+/* The string instructions below take ES for DS: a .COM starts with the
+   two equal, and in the small model the C compiler only ever loads ES
+   with DS (before a copy of its own), nor does any INT 21h call here
+   change it. */
+
 /* dos_find(DI, CX, AL): the first AL in DI[0, CX), or DI + CX. With CX 0
    `repne scasb` would leave ZF as it found it. */
 #pragma aux dos_find = \
