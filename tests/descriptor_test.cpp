@@ -132,6 +132,7 @@ TEST(Descriptors, NonBlockingPipesAreWaitedFor) {
 // The same on a terminal whose output side was left non-blocking, read
 // slowly.
 TEST(Descriptors, NonBlockingTerminalOutputIsWaitedFor) {
+    if (const std::string why = test::no_terminal(); !why.empty()) GTEST_SKIP() << why;
     const std::string input = big_input();
     for (const test::Program& program : test::PROGRAMS) {
         SCOPED_TRACE(program.name);

@@ -55,6 +55,7 @@ struct Case {
 };
 
 TEST(Terminal, LineComesOutAtOnceAndEndOfFileKeyEnds) {
+    if (const std::string why = test::no_terminal(); !why.empty()) GTEST_SKIP() << why;
     const Case cases[] = {
         {test::program_named("trimtail").path, "hello  \t\n", "hello\r"},
         {test::program_named("cutlead").path, "0123456789abcdefgXYZ\n", "XYZ\r"},

@@ -1,10 +1,12 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -163,6 +165,17 @@ Result run_program(const std::string& path, const std::string& input, const Setu
     for (const std::string* file : {&plan.in, &plan.out, &plan.err}) ::unlink(file->c_str());
     ::rmdir(dir.c_str());
     return result;
+}
+
+std::string no_terminal() {
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return std::string("no pseudo-terminal can be opened here (") + std::strerror(errno) +
+               "; is /dev/pts mounted?)";
+    ::close(master);
+    ::close(slave);
+    return {};
 }
 
 }  // namespace test

@@ -40,4 +40,8 @@ struct Result {
 
 [[nodiscard]] Result run_program(const std::string& path, const std::string& input, const Setup& setup = {});
 
+// Why no pseudo-terminal can be had here (in a chroot without /dev/pts, for
+// one), or empty when one can: the tests that need one skip with it.
+[[nodiscard]] std::string no_terminal();
+
 }  // namespace test
