@@ -20,6 +20,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "${1:-$root/build/dist}"
 out=$(cd "${1:-$root/build/dist}" && pwd)
 cd "$root"
+# The ZIPs carry the manual pages, which mandoc writes; the builds would
+# stop at the ZIPs without it.
+command -v mandoc > /dev/null ||
+    { echo "release.sh: the ZIPs' manual pages need mandoc: apt-get install mandoc" >&2; exit 1; }
 
 configure=()  # settings for the next build's configure
 build() {  # preset, build folder name, targets...
