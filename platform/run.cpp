@@ -32,8 +32,9 @@ Size length;
 }
 [[gnu::cold]] void send() noexcept {
     for (const char* end = SYSTEM_LINE_END; *end != '\0'; ++end) line[length++] = *end;
-    // Nothing more can be done if standard error is gone too.
-    (void)system::write(system::Stream::diagnostics, line, length);
+    // As carefully as standard output; nothing more can be done if
+    // standard error fails too.
+    (void)write_all(system::Stream::diagnostics, line, length);
 }
 
 [[gnu::cold]] void say(const char* program, const char* what, const char* reason = "") noexcept {

@@ -105,14 +105,19 @@ void OutputStream::flush_lines() noexcept {
     drop_front(start);
 }
 
-void OutputStream::write_range(Size from, Size to) noexcept {
-    while (from < to && error_ == NO_ERROR_CODE) {
-        const system::Transfer moved =
-            system::write(system::Stream::output, buffer_.data() + from, static_cast<Size>(to - from));
-        from = static_cast<Size>(from + moved.count);
-        error_ = moved.error;
-        if (error_ != NO_ERROR_CODE) note_failure(Failure::write, error_);
+ErrorCode write_all(system::Stream stream, const char* bytes, Size size) noexcept {
+    for (Size sent = 0; sent < size;) {
+        const system::Transfer moved = system::write(stream, bytes + sent, static_cast<Size>(size - sent));
+        if (moved.error != NO_ERROR_CODE) return moved.error;
+        sent = static_cast<Size>(sent + moved.count);
     }
+    return NO_ERROR_CODE;
+}
+
+void OutputStream::write_range(Size from, Size to) noexcept {
+    if (error_ != NO_ERROR_CODE) return;
+    error_ = write_all(system::Stream::output, buffer_.data() + from, static_cast<Size>(to - from));
+    if (error_ != NO_ERROR_CODE) note_failure(Failure::write, error_);
 }
 
 void OutputStream::drop_front(Size count) noexcept {

@@ -35,6 +35,11 @@ extern FirstFailure first_failure;
 // Keeps `kind` and `error` unless a failure came before.
 void note_failure(Failure kind, ErrorCode error = NO_ERROR_CODE) noexcept;
 
+// Writes bytes[0, size) to `stream` whole: again after a signal, and the
+// rest after a short write. Returns the error that stopped it, or
+// NO_ERROR_CODE.
+[[nodiscard]] ErrorCode write_all(system::Stream stream, const char* bytes, Size size) noexcept;
+
 class OutputStream {
 public:
     // A terminal is flushed at every line feed and before its input waits.

@@ -441,4 +441,29 @@ TEST(PipelineEndToEnd, PipesKeepTheirSize) {
     }
 }
 
+// A line for standard error goes out whole however its writes go: again
+// after a signal, the rest after a short write, and no more once one fails.
+TEST(Diagnostics, ALineGoesOutWholeAfterSignalsAndShortWrites) {
+    const std::string refused = "trimtail: input file is output file\n";
+    struct Row {
+        const char* name;
+        std::vector<test::IoStep> writes;
+        std::string shown;
+    } rows[] = {
+        {"one write", {}, refused},
+        {"a signal first", {test::INTERRUPTED, {}}, refused},
+        {"short writes and signals", {{3}, test::INTERRUPTED, {5}, test::INTERRUPTED, {}}, refused},
+        {"a byte at a time", {{1}}, refused},
+        {"a failure on the way", {{9}, test::fail_with(5)}, refused.substr(0, 9)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        set_up("text\n");
+        fake.input_is_output = true;
+        fake.diagnostic_writes = row.writes;
+        EXPECT_EQ(1, run(test::program_named("trimtail")));
+        EXPECT_EQ(row.shown, fake.diagnostics);
+    }
+}
+
 }  // namespace

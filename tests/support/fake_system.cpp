@@ -65,8 +65,13 @@ Transfer read(char* buffer, Size size) {
 
 Transfer write(Stream stream, const char* buffer, Size size) {
     if (stream == Stream::diagnostics) {
-        fake.diagnostics.append(buffer, size);
-        return {size, NO_ERROR_CODE, false};
+        const test::IoStep step = test::next_step(fake.diagnostic_writes, fake.diagnostic_calls++);
+        if (step.interrupted) return {0, NO_ERROR_CODE, true};
+        if (step.error != 0) return {0, step.error, false};
+        const std::size_t n = std::min(std::size_t{size}, step.bytes);
+        fake.diagnostics.append(buffer, n);
+        if (n == 0 && size > 0) return {0, fake.full_error, false};
+        return {static_cast<Size>(n), NO_ERROR_CODE, false};
     }
     const test::IoStep step = test::next_step(fake.writes, fake.write_calls++);
     if (fake.read_at_write_failure) ++fake.writes_after_failure;

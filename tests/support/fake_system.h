@@ -40,6 +40,7 @@ struct FakeSystem {
     // lets every call move all it is asked to.
     std::vector<IoStep> reads;
     std::vector<IoStep> writes;
+    std::vector<IoStep> diagnostic_writes;  // to standard error
     bool endless = false;
     // From this many bytes read, every read fails with `read_error`.
     std::size_t fail_reads_at = NEVER;
@@ -67,6 +68,7 @@ struct FakeSystem {
     std::string diagnostics;
     std::size_t read_calls = 0;
     std::size_t write_calls = 0;  // to standard output
+    std::size_t diagnostic_calls = 0;  // writes to standard error
     std::vector<std::string> output_writes;  // what each write to it moved
     std::size_t bytes_read = 0;
     std::optional<std::size_t> read_at_write_failure;  // bytes read when the first write failed
