@@ -173,6 +173,8 @@ TEST(Pipeline, UnicodeWithoutAMarkAndUtf32AreRefused) {
         {"utf16_first_64_bytes_decide", utf16("0123456789abcdefghijklmnopqrstuv", false) + "\xe9t\xe9\n", &UTF16_REFUSED},
         {"utf32_little_endian_mark", std::string("\xff\xfe\0\0h\0\0\0", 8), &UTF32_REFUSED},
         {"utf32_big_endian_mark", std::string("\0\0\xfe\xff\0\0\0h", 8), &UTF32_REFUSED},
+        {"utf32_little_endian_mark_alone", std::string("\xff\xfe\0\0", 4), &UTF32_REFUSED},
+        {"utf32_big_endian_mark_alone", std::string("\0\0\xfe\xff", 4), &UTF32_REFUSED},
         {"text_with_a_nul_here_and_there", std::string("abc\0def\0ghi\0\njkl\n", 18), nullptr},
         {"nul_bytes_then_text", std::string("\0\0\0\0text\n", 9), nullptr},
         {"utf16_of_three_characters_is_too_short_to_tell", utf16("hi\n", false), nullptr},
