@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/same_file.h"
 #include "platform/system.h"
 
 namespace platform::system {
@@ -41,13 +42,16 @@ bool input_is_output() {
     struct stat in {};
     struct stat out {};
     if (::fstat(STDIN_FILENO, &in) != 0 || ::fstat(STDOUT_FILENO, &out) != 0) return false;
-    if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return false;
-    // A FIFO read and written by the same run reads its own output back for
-    // ever. (A terminal is both too, and rightly.)
-    if (S_ISFIFO(out.st_mode)) return true;
-    if (!S_ISREG(out.st_mode)) return false;
-    const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
-    return at >= 0 && at < in.st_size;
+    const auto node = [](const struct stat& status) {
+        using same_file::Kind;
+        const Kind kind = S_ISREG(status.st_mode)   ? Kind::regular
+                          : S_ISFIFO(status.st_mode) ? Kind::fifo
+                          : S_ISBLK(status.st_mode)  ? Kind::block_device
+                                                     : Kind::other;
+        return same_file::Node{kind, status.st_dev, status.st_ino, status.st_rdev};
+    };
+    const off_t at = S_ISREG(in.st_mode) ? ::lseek(STDIN_FILENO, 0, SEEK_CUR) : -1;
+    return same_file::reads_own_output(node(in), node(out), at, in.st_size);
 }
 
 void unread(Size count) {

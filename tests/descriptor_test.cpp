@@ -1,12 +1,16 @@
 // The programs over descriptors that other programs leave in an unusual
 // state: non-blocking pipes and terminals, which say EAGAIN where a
-// blocking one would wait, and a FIFO that is both input and output.
+// blocking one would wait, and a FIFO or a disk that is both input and
+// output.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/loop.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/same_file.h"
 #include "support/models.h"
 #include "support/programs.h"
 #include "support/run_program.h"
@@ -191,6 +196,135 @@ TEST(Descriptors, FifoThatIsInputAndOutputIsRefused) {
         ::close(err[0]);
     }
     ::unlink(fifo.c_str());
+    ::rmdir(folder);
+}
+
+// The rule, case by case: what is the same file or device, and when
+// writing it would feed what is still to be read.
+TEST(SameFile, WhenARunWouldReadItsOwnOutput) {
+    using platform::same_file::Kind;
+    using platform::same_file::Node;
+    const Node file{Kind::regular, 1, 10, 0};
+    const Node other_file{Kind::regular, 1, 11, 0};
+    const Node same_inode_elsewhere{Kind::regular, 2, 10, 0};
+    const Node fifo{Kind::fifo, 1, 20, 0};
+    const Node disk{Kind::block_device, 1, 30, 0x0700};
+    const Node disk_by_another_node{Kind::block_device, 3, 99, 0x0700};
+    const Node other_disk{Kind::block_device, 1, 31, 0x0701};
+    const Node terminal{Kind::other, 1, 40, 0x8800};
+    const struct {
+        const char* name;
+        Node in, out;
+        std::int64_t position, size;
+        bool refused;
+    } rows[] = {
+        {"file_into_itself_from_its_start", file, file, 0, 100, true},
+        {"file_into_itself_from_its_middle", file, file, 99, 100, true},
+        {"file_into_itself_at_its_end", file, file, 100, 100, false},
+        {"empty_file_into_itself", file, file, 0, 0, false},
+        {"file_whose_position_is_unknown", file, file, -1, 100, false},
+        {"another_file", file, other_file, 0, 100, false},
+        {"same_inode_on_another_file_system", file, same_inode_elsewhere, 0, 100, false},
+        {"fifo_into_itself", fifo, fifo, -1, 0, true},
+        {"file_into_a_fifo", file, fifo, 0, 100, false},
+        {"disk_into_itself", disk, disk, -1, 0, true},
+        {"disk_into_itself_through_another_node", disk, disk_by_another_node, -1, 0, true},
+        {"disk_into_another_disk", disk, other_disk, -1, 0, false},
+        {"disk_into_a_file", disk, file, -1, 0, false},
+        {"terminal_in_and_out", terminal, terminal, -1, 0, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.refused, platform::same_file::reads_own_output(row.in, row.out, row.position, row.size))
+            << row.name;
+}
+
+// A loop device over a file of text, for the test below; the device is
+// given back when it goes.
+class LoopDevice {
+public:
+    explicit LoopDevice(const std::string& backing) {
+        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        if (control < 0) return;
+        const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+        ::close(control);
+        if (number < 0) return;
+        const std::string path = "/dev/loop" + std::to_string(number);
+        const int device = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        const int file = ::open(backing.c_str(), O_RDWR | O_CLOEXEC);
+        if (device >= 0 && file >= 0 && ::ioctl(device, LOOP_SET_FD, file) == 0) {
+            device_ = device;
+            path_ = path;
+        } else if (device >= 0) {
+            ::close(device);
+        }
+        if (file >= 0) ::close(file);
+    }
+    ~LoopDevice() {
+        if (device_ >= 0) ::ioctl(device_, LOOP_CLR_FD, 0), ::close(device_);
+    }
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+    [[nodiscard]] const std::string& path() const { return path_; }
+
+private:
+    int device_ = -1;
+    std::string path_;
+};
+
+// `program < /dev/loopN 1<> /dev/loopN` would overwrite the disk ahead of
+// its reading: refused before anything is written, through the device's
+// own node and through another node of the same device.
+TEST(Descriptors, DiskThatIsInputAndOutputIsRefused) {
+    char folder[] = "/tmp/descriptor-test-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(folder));
+    const std::string backing = std::string(folder) + "/disk";
+    std::string text;
+    while (text.size() < 65536) text += "0123456789abcdefghij  a line of text \t\n";
+    text.resize(65536);
+    {
+        const int file = ::open(backing.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(static_cast<ssize_t>(text.size()), ::write(file, text.data(), text.size()));
+        ::close(file);
+    }
+    {
+        const LoopDevice disk(backing);
+        if (disk.path().empty()) {
+            ::unlink(backing.c_str());
+            ::rmdir(folder);
+            GTEST_SKIP() << "no loop device can be set up here (not root, or no /dev/loop-control)";
+        }
+        struct stat device {};
+        ASSERT_EQ(0, ::stat(disk.path().c_str(), &device));
+        const std::string second = std::string(folder) + "/node";
+        const bool have_second = ::mknod(second.c_str(), S_IFBLK | 0600, device.st_rdev) == 0;
+        for (const std::string& output : {disk.path(), second}) {
+            if (output == second && !have_second) continue;
+            for (const test::Program& program : test::PROGRAMS) {
+                SCOPED_TRACE(std::string(program.name) + " into " + output);
+                const int in = ::open(disk.path().c_str(), O_RDONLY | O_CLOEXEC);
+                const int out = ::open(output.c_str(), O_RDWR | O_CLOEXEC);
+                ASSERT_GE(in, 0);
+                ASSERT_GE(out, 0);
+                int err[2];
+                ASSERT_EQ(0, ::pipe2(err, O_CLOEXEC));
+                const pid_t child = start(program.path, in, out, err[1]);
+                ::close(err[1]);
+                EXPECT_EQ(1, wait_status(child));
+                EXPECT_EQ(std::string(program.name) + ": input file is output file\n", read_all(err[0]));
+                ::close(err[0]);
+                ::close(in);
+                ::close(out);
+            }
+        }
+        if (have_second) ::unlink(second.c_str());
+    }
+    // The disk as it was.
+    const int file = ::open(backing.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    EXPECT_EQ(text, read_all(file));
+    ::close(file);
+    ::unlink(backing.c_str());
     ::rmdir(folder);
 }
 
