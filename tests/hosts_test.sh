@@ -76,7 +76,11 @@ echo "dftest:x:$uid:" >> "$scratch/group"
 echo "dftest:*:20000:0:99999:7:::" >> "$scratch/shadow"
 ssh-keygen -q -t ed25519 -N '' -f "$scratch/client_key"
 
-cores=$(nproc)
+# The CPUs this test was given (taskset, a cgroup), one a line: the
+# hosts' sshd run on these alone.
+allowed=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
+    awk -F- '{ last = NF > 1 ? $2 : $1; for (c = $1; c <= last; c++) print c }')
+cores=$(echo "$allowed" | wc -l)
 : > "$scratch/known_hosts"
 {
     echo "Host *"
@@ -134,11 +138,16 @@ EOF
     # cores of its own when there are enough.
     # Pinned for the throughput table only, where each host gets cores of
     # its own.
-    pin=0-$((cores - 1))
-    if [ "$scale" = --scale ] && [ "$cores" -ge 8 ]; then pin=$((2 * i - 1)),$((2 * i)); fi
-    mkdir -p /run/sshd
+    pin=$(echo "$allowed" | paste -sd,)
+    if [ "$scale" = --scale ] && [ "$cores" -ge 8 ]; then
+        pin=$(echo "$allowed" | sed -n "$((2 * i)),$((2 * i + 1))p" | paste -sd,)
+    fi
+    # sshd wants /run/sshd: it is made in a /run of the host's own, so that
+    # nothing is left in the real one.
     ip netns exec "$ns" unshare --mount --propagation private bash -c "
         set -e
+        mount -t tmpfs -o mode=755 tmpfs /run
+        mkdir -m 755 /run/sshd
         mount -t tmpfs -o mode=755 tmpfs /home
         mkdir -p /home/dftest/.ssh
         cp '$scratch/client_key.pub' /home/dftest/.ssh/authorized_keys
