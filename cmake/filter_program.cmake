@@ -96,6 +96,15 @@ does the same a little faster, on a 386 or later.")
   # its names.
   file(READ ${CMAKE_CURRENT_SOURCE_DIR}/examples.${FILTER_SYSTEM}.mdoc EXAMPLES)
   string(STRIP "${EXAMPLES}" EXAMPLES)
+  # After them, what the system's examples share (man/examples.dos.mdoc:
+  # which shells run them).
+  set(shared_examples ${PROJECT_SOURCE_DIR}/man/examples.${FILTER_SYSTEM}.mdoc)
+  if(EXISTS ${shared_examples})
+    file(READ ${shared_examples} more)
+    string(APPEND EXAMPLES "\n${more}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${shared_examples})
+  endif()
+  string(STRIP "${EXAMPLES}" EXAMPLES)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/examples.${FILTER_SYSTEM}.mdoc)
   set(others ${FILTER_PROGRAMS})
   list(REMOVE_ITEM others ${name})
