@@ -58,6 +58,13 @@ function(add_filter_program name)
 
   # The page's system fragments.
   set(PROGRAM ${name})
+  # How far past a Ctrl-Z the note looks: a file can be read on and given
+  # back, except by the compact DOS programs; a pipe or a terminal cannot.
+  if(FILTER_SYSTEM STREQUAL dos)
+    set(CTRL_Z_REACH "What is looked at is what came in the same read as the Ctrl-Z,\na whole buffer of 24 KiB from a file: text that comes after that goes\nwithout a word.")
+  else()
+    set(CTRL_Z_REACH "From a file the note is written whenever text follows the Ctrl-Z (within\n128 KiB of it), and the file is still left just past the Ctrl-Z; from a\npipe or a terminal, which cannot be read on and given back, only what\ncame in the same read as the Ctrl-Z is looked at, and text that comes\nafter that goes without a word.")
+  endif()
   if(FILTER_SYSTEM STREQUAL dos)
     # Which PCs the programs run on: the 8086 build's on all of them; the
     # 386 build's from the 386 up, and beside the 8086 build's in the ZIP.

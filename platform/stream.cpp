@@ -190,8 +190,8 @@ bool InputStream::refill() noexcept {
                 // read. A file is left just past the Ctrl-Z, for whatever
                 // reads it next.
                 ended_ = true;
-                note_text_after(text.used, count);
-                if (text.used < count) system::unread(static_cast<Size>(count - text.used));
+                const Size beyond = note_text_after(text.used, count);
+                if (text.used < count || beyond > 0) system::unread(static_cast<Size>(count - text.used + beyond));
             }
         }
         read_before_ += count;
@@ -226,18 +226,51 @@ Failure InputStream::refused_encoding(Size count) const noexcept {
     return looks_like_utf16(buffer_.data(), count) ? Failure::utf16_input : Failure::none;
 }
 
-[[gnu::cold]] void InputStream::note_text_after(Size used, Size count) noexcept {
+[[gnu::cold]] Size InputStream::note_text_after(Size used, Size count) noexcept {
     // A Ctrl-Z, or a run of them, that pads a file out to its end is its
     // end, and so is the Ctrl-Z then Enter that ends a line typed at a
-    // console; text after one is input that the run leaves out.
-    for (Size i = used; i < count; ++i) {
-        const char c = buffer_[i];
-        if (c != CTRL_Z && c != '\r' && c != '\n') {
-            text_after_ctrl_z_ = true;
-            ctrl_z_offset_ = read_before_ + used - 1;
-            return;
+    // console, with the one line end (CR LF, LF or CR) that Enter puts
+    // after it; anything more is input that the run leaves out. Of that
+    // line end, between the Ctrl-Z bytes: 0 none yet, 1 its CR, 2 all.
+    std::uint8_t line_end = 0;
+    const auto text_in = [&line_end](const char* bytes, Size size) {
+        for (Size i = 0; i < size; ++i) {
+            const char c = bytes[i];
+            if (c == CTRL_Z) continue;
+            if (line_end == 0 && c == '\r') {
+                line_end = 1;
+            } else if (line_end < 2 && c == '\n') {
+                line_end = 2;
+            } else {
+                return true;
+            }
+        }
+        return false;
+    };
+    bool text = text_in(buffer_.data() + used, static_cast<Size>(count - used));
+    // A file is read on past this read, up to a buffer's worth, so that
+    // what it says does not depend on where a read ended; the caller gives
+    // it all back. (Not in the compact build, which has no room for it:
+    // there what the read brought is all that is looked at.) A read that
+    // fails here ends the look, not the run: the input already ended.
+    Size beyond = 0;
+    if constexpr (!COMPACT) {
+        if (!text && system::input_rereadable()) {
+            char more[256];
+            while (!text && beyond < BUFFER_SIZE) {
+                const system::Transfer got = system::read(more, sizeof more);
+                if (got.interrupted) continue;
+                if (got.count == 0) break;
+                beyond = static_cast<Size>(beyond + got.count);
+                text = text_in(more, got.count);
+            }
         }
     }
+    if (text) {
+        text_after_ctrl_z_ = true;
+        ctrl_z_offset_ = read_before_ + used - 1;
+    }
+    return beyond;
 }
 
 bool InputStream::failed(ErrorCode error) noexcept {

@@ -274,10 +274,12 @@ private:
     // From the first `count` bytes of the input: the failure that refuses
     // it, for UTF-16 or UTF-32 text, or none.
     [[nodiscard]] Failure refused_encoding(Size count) const noexcept;
-    // After a Ctrl-Z that ended the input: whether buffer_[used, count),
-    // what the read gave after it, holds more than Ctrl-Z bytes and line
-    // ends.
-    void note_text_after(Size used, Size count) noexcept;
+    // After a Ctrl-Z that ended the input: whether what follows it holds
+    // more than Ctrl-Z bytes and the one line end that a console's Enter
+    // puts after it, in buffer_[used, count), what the read gave after it,
+    // and, from a file, after that. Returns how many bytes it read past
+    // the buffer, for the caller to give back.
+    Size note_text_after(Size used, Size count) noexcept;
     // Keeps a read's error, if it has one, and says whether it has.
     bool failed(ErrorCode error) noexcept;
 

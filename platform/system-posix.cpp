@@ -59,6 +59,11 @@ void unread(Size count) {
     (void)::lseek(STDIN_FILENO, -static_cast<off_t>(count), SEEK_CUR);
 }
 
+bool input_rereadable() {
+    struct stat in {};
+    return ::fstat(STDIN_FILENO, &in) == 0 && S_ISREG(in.st_mode);
+}
+
 bool input_ready() {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     return ::poll(&input, 1, 0) == 1;

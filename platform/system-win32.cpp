@@ -67,6 +67,8 @@ void unread(Size count) {
     (void)SetFilePointerEx(in, back, nullptr, FILE_CURRENT);
 }
 
+bool input_rereadable() { return GetFileType(handle_of(Stream::input)) == FILE_TYPE_DISK; }
+
 // A file never waits; a pipe does when it holds nothing. A console, or
 // anything else, may.
 bool input_ready() {

@@ -46,6 +46,10 @@ void unread(Size count);
 // Whether a read of standard input would come back at once, with bytes or
 // with its end; false when it may wait, or when the system cannot tell.
 [[nodiscard]] bool input_ready();
+// Whether standard input is a file that can be read on and moved back
+// (unread) with no one the wiser: what follows a read can be looked at
+// and given back.
+[[nodiscard]] bool input_rereadable();
 // Reads at most `size` bytes of standard input into `buffer`.
 [[nodiscard]] Transfer read(char* buffer, Size size);
 // Writes `size` bytes to standard output or standard error. A write that

@@ -219,6 +219,14 @@ bool same_read(std::size_t at, std::size_t read_size) {
     return at % step != step - 1;
 }
 
+// Whether a pipe, read `read_size` bytes at a time, brings text after the
+// Ctrl-Z at `at` in the same read as it.
+bool read_with_text_after(const std::string& input, std::size_t at, std::size_t read_size) {
+    const std::size_t step = std::min<std::size_t>(read_size, platform::BUFFER_SIZE);
+    const std::size_t read_end = (at / step + 1) * step;
+    return model::text_after_ctrl_z(std::string_view(input).substr(at + 1, read_end - at - 1));
+}
+
 // A run that leaves input out says what, once, at its end; its output and
 // status stay as they were.
 TEST(Pipeline, DroppedInputIsNoted) {
@@ -249,25 +257,42 @@ TEST(Pipeline, DroppedInputIsNoted) {
          "input ended inside the comment that begins on line 300001\n"},
         {"trimtail", "ctrl_z_padding_is_silent", "ab\n\x1a\x1a\x1a", test::NEVER, ""},
         {"trimtail", "ctrl_z_then_enter_is_silent", "ab\n\x1a\r\n", test::NEVER, ""},
+        {"trimtail", "ctrl_z_then_a_line_feed_is_silent", "ab\n\x1a\n", test::NEVER, ""},
+        {"trimtail", "padding_around_the_one_line_end_is_silent", "ab\n\x1a\x1a\r\x1a\n\x1a", test::NEVER, ""},
+        {"cutlead", "more_line_ends_after_ctrl_z_are_noted", "ab\n\x1a\n\n\n", test::NEVER,
+         "input ended at the Ctrl-Z at offset 3; the text after it was left out\n"},
+        {"cutlead", "two_crlf_after_ctrl_z_are_noted", "ab\n\x1a\r\n\r\n", test::NEVER,
+         "input ended at the Ctrl-Z at offset 3; the text after it was left out\n"},
+        {"trimtail", "text_long_after_the_padding_is_noted", "ab\n\x1a" + std::string(3000, '\x1a') + "x", 1024,
+         "input ended at the Ctrl-Z at offset 3; the text after it was left out\n"},
         {"cutlead", "text_after_ctrl_z_noted_with_its_offset", "a\r\nb\r\n\x1amore\n", test::NEVER,
          "input ended at the Ctrl-Z at offset 6; the text after it was left out\n"},
         {"uncomment", "offset_counts_earlier_reads", std::string(5000, 'x') + "\x1a\x1ay", 4096,
          "input ended at the Ctrl-Z at offset 5000; the text after it was left out\n"},
-        // Only what was read with the Ctrl-Z is looked at: the rest is not read.
-        {"trimtail", "text_in_a_later_read_is_not_read", "ab\n\x1a" "cd\n", 4, ""},
+        // From a pipe, only what was read with the Ctrl-Z is looked at; from
+        // a file, what follows too.
+        {"trimtail", "text_in_a_later_read", "ab\n\x1a" "cd\n", 4,
+         "input ended at the Ctrl-Z at offset 3; the text after it was left out\n"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.program) + " / " + row.name);
-        const Program& program = test::program_named(row.program);
-        set_up(row.input, {{row.read_size}});
-        EXPECT_EQ(0, run(program));
-        EXPECT_BYTES_EQ(program.model(row.input), fake.output);
-        // The Ctrl-Z is a byte like any other without the translation, and
-        // what follows it is looked at only when it came in the same read.
-        const std::size_t ctrl_z = row.input.find('\x1a');
-        const bool noted = ctrl_z == std::string::npos ||
-                           (platform::DOS_TEXT_MODE && same_read(ctrl_z, row.read_size));
-        EXPECT_EQ(row.note.empty() || !noted ? "" : std::string(row.program) + ": " + row.note, fake.diagnostics);
+        for (const bool file : {false, true}) {
+            SCOPED_TRACE(std::string(row.program) + " / " + row.name + (file ? ", from a file" : ", from a pipe"));
+            const Program& program = test::program_named(row.program);
+            set_up(row.input, {{row.read_size}});
+            fake.input_rereadable = file;
+            EXPECT_EQ(0, run(program));
+            EXPECT_BYTES_EQ(program.model(row.input), fake.output);
+            // The Ctrl-Z is a byte like any other without the translation,
+            // and from a pipe what follows it is looked at only when it came
+            // in the same read. A file is left just past it either way.
+            const std::size_t ctrl_z = row.input.find('\x1a');
+            const bool noted = ctrl_z == std::string::npos ||
+                               (platform::DOS_TEXT_MODE && (file || read_with_text_after(row.input, ctrl_z, row.read_size)));
+            EXPECT_EQ(row.note.empty() || !noted ? "" : std::string(row.program) + ": " + row.note, fake.diagnostics);
+            if (platform::DOS_TEXT_MODE && ctrl_z != std::string::npos) {
+                EXPECT_EQ(ctrl_z + 1, fake.input_pos);
+            }
+        }
     }
 
     // Both notes, the program's first.

@@ -154,7 +154,7 @@ def notes(program, data):
                 said.append(f"input ended inside the comment that begins on line {line}")
                 break
             at = end + 2
-    if ctrl_z >= 0 and data[ctrl_z:].strip(b"\x1a\r\n"):
+    if ctrl_z >= 0 and data[ctrl_z + 1:].replace(b"\x1a", b"") not in (b"", b"\r\n", b"\n", b"\r"):
         said.append(f"input ended at the Ctrl-Z at offset {ctrl_z}; the text after it was left out")
     return b"".join(f"{program}: {note}\r\n".encode() for note in said)
 

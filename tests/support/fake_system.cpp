@@ -42,6 +42,8 @@ bool input_is_output() { return fake.input_is_output; }
 
 bool input_ready() { return fake.input_ready; }
 
+bool input_rereadable() { return fake.input_rereadable; }
+
 void unread(Size count) {
     fake.unread += count;
     fake.input_pos -= count;

@@ -58,6 +58,8 @@ struct FakeSystem {
     // A read would come back at once: a file, or a pipe with more in it.
     // Otherwise every read is taken as one that may wait.
     bool input_ready = false;
+    // A regular file: what follows a read may be read and given back.
+    bool input_rereadable = false;
     // Standard output is the file standard input reads, before its end.
     bool input_is_output = false;
     // Called before every read.

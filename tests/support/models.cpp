@@ -110,6 +110,13 @@ bool refused(std::string_view input) {
     return starts("\xff\xfe"sv) || starts("\xfe\xff"sv) || starts("\0\0\xfe\xff"sv) || unmarked_utf16(input);
 }
 
+bool text_after_ctrl_z(std::string_view rest) {
+    std::string kept;
+    for (const char c : rest)
+        if (c != '\x1a') kept += c;
+    return !(kept.empty() || kept == "\r\n" || kept == "\n" || kept == "\r");
+}
+
 Notes notes(std::string_view program, std::string_view input) {
     Notes result;
     if (refused(input)) return result;
@@ -144,8 +151,7 @@ Notes notes(std::string_view program, std::string_view input) {
         }
     }
     const std::size_t ctrl_z = input.find('\x1a');
-    if (platform::DOS_TEXT_MODE && ctrl_z != std::string_view::npos &&
-        input.find_first_not_of("\x1a\r\n", ctrl_z) != std::string_view::npos) {
+    if (platform::DOS_TEXT_MODE && ctrl_z != std::string_view::npos && text_after_ctrl_z(input.substr(ctrl_z + 1))) {
         result.ctrl_z = "input ended at the Ctrl-Z at offset " + std::to_string(ctrl_z) + "; the text after it was left out";
     }
     return result;

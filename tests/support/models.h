@@ -23,6 +23,10 @@ struct Notes {
     std::string ctrl_z;
 };
 [[nodiscard]] Notes notes(std::string_view program, std::string_view input);
+// Whether what follows the Ctrl-Z that ended the input is more than
+// padding (Ctrl-Z bytes) and the one line end a console's Enter puts after
+// it (CR LF, LF or CR): text that a note names.
+[[nodiscard]] bool text_after_ctrl_z(std::string_view rest);
 // Whether `diagnostics` are the model's notes for `input`, each line as
 // "program: note" and `line_end` (with `shown_as` for the program's name,
 // where the run was given another). The Ctrl-Z note may be missing unless
