@@ -53,4 +53,11 @@ void seek_back(std::uint16_t handle, std::uint16_t count) {
                  : "cc");
 }
 
+std::uint32_t position(std::uint16_t handle) {
+    std::uint16_t low = 0x4201;
+    std::uint16_t high = 0;
+    asm volatile("int $0x21" : "+a"(low), "+d"(high) : "b"(handle), "c"(std::uint16_t{0}) : "cc");
+    return std::uint32_t{high} << 16 | low;
+}
+
 }  // namespace platform::dos

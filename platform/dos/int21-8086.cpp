@@ -13,6 +13,8 @@ extern "C" std::uint32_t dos_int21(std::uint16_t ax, std::uint16_t bx, std::uint
 // AX=4400h for handle BX; back as dos_int21, with DX in place of AX when
 // the call succeeded.
 extern "C" std::uint32_t dos_device_word(std::uint16_t bx) noexcept;
+// AX=4201h for handle BX with CX:DX 0: the position, DX:AX.
+extern "C" std::uint32_t dos_position(std::uint16_t bx) noexcept;
 
 namespace platform::dos {
 
@@ -43,5 +45,7 @@ void seek_back(std::uint16_t handle, std::uint16_t count) {
     const SeekDistance distance = back_by(count);
     (void)dos_int21(0x4201, handle, distance.high, distance.low);
 }
+
+std::uint32_t position(std::uint16_t handle) { return dos_position(handle); }
 
 }  // namespace platform::dos

@@ -37,6 +37,12 @@ extern "C" std::uint32_t dos_device_word(std::uint16_t bx) noexcept {
     return answer(carry ? back.ax : back.dx);
 }
 
+extern "C" std::uint32_t dos_position(std::uint16_t bx) noexcept {
+    ++calls;
+    loaded = {0x4201, bx, 0, 0};
+    return std::uint32_t{back.dx} << 16 | back.ax;
+}
+
 namespace {
 
 namespace dos = platform::dos;
@@ -124,6 +130,13 @@ TEST(Int21For8086, SeekBackLoadsMinusTheCount) {
         EXPECT_EQ(row.cx, loaded.cx) << row.count;
         EXPECT_EQ(row.dx, loaded.dx) << row.count;
     }
+}
+
+TEST(Int21For8086, PositionIsDxAx) {
+    answer_with(0x2345, 0x0001, false);
+    EXPECT_EQ(0x12345u, dos::position(0));
+    EXPECT_EQ(0x4201, loaded.ax);
+    EXPECT_EQ(0, loaded.bx);
 }
 
 }  // namespace

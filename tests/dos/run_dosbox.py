@@ -87,6 +87,7 @@ def main():
         work.mkdir()
         for program, name in PROGRAMS.items():
             shutil.copy(build / program / name, work)
+        shutil.copy(build / "tests" / "dos" / "POSITION.COM", work)
         for refusal in refusals:
             shutil.copy(build / "tests" / "dos" / refusal, work)
         batch = ["@echo off\r\n"]
@@ -124,6 +125,11 @@ def main():
         for number, refusal in enumerate(refusals, 1):
             batch.append(f"{refusal} < MANY.IN > R{number:03d}.OUT\r\n")
             batch += status_lines(f"R{number:03d}")
+        # Where a file is left: just past its Ctrl-Z, in the first read or
+        # a later one.
+        for name, data in dos_build.position_inputs().items():
+            (work / name).write_bytes(data)
+            batch.append(f"POSITION < {name} > {name[:-3]}.OUT\r\n")
         (work / "RUNALL.BAT").write_bytes("".join(batch).encode("ascii"))
         run_dosbox(work, cpu)
 
@@ -164,6 +170,12 @@ def main():
             status = statuses.get(f"N{number:03d}", 0)
             if status != 0 or size != 0:
                 failures.append(f"{cpu} / {program} / input_from_nul: status {status}, output {size}")
+        for name, data in dos_build.position_inputs().items():
+            total += 1
+            out = work / f"{name[:-3]}.OUT"
+            output = out.read_bytes() if out.exists() else None
+            if output != dos_build.position_output(cases, data):
+                failures.append(f"{cpu} / file_left_past_ctrl_z / {name}: {output[-16:] if output else output!r}")
     return cases.report(total, failures)
 
 

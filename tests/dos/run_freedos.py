@@ -201,6 +201,10 @@ def run_all(build, table, work):
         batch += status_lines("REFUSE86")
     batch.append("REFUSED1 < MANY.IN > REFUSED1.OUT\r\n")
     batch += status_lines("REFUSED1")
+    # Where a file is left after a run: just past its Ctrl-Z.
+    for name, data in dos_build.position_inputs().items():
+        (files / name).write_bytes(data)
+        batch.append(f"POSITION < {name} > {name[:-3]}.OUT\r\n")
     batch.append("ECHO done > COM1\r\n")
     notes = b"0123456789abcdefghij  \r\n  trailing \t \r\n\r\nend\r\n" * 40
     (files / "NOTES.TXT").write_bytes(notes)
@@ -213,6 +217,7 @@ def run_all(build, table, work):
         shutil.copy(build / program / name, files)
     for refusal in refusals:
         shutil.copy(build / "tests" / "dos" / refusal, files)
+    shutil.copy(build / "tests" / "dos" / "POSITION.COM", files)
 
     mtools("mcopy", "-o", "-s", "-i", str(floppy), *[str(p) for p in files.iterdir()], "::/")
     # B: a 360 KB floppy with all but some 20 KB filled.
@@ -230,6 +235,7 @@ def run_all(build, table, work):
     out = work / "out"
     out.mkdir()
     outputs = [f"::/{refusal[:-4]}.OUT" for refusal in refusals]
+    outputs += [f"::/{name[:-3]}.OUT" for name in dos_build.position_inputs()]
     mtools("mcopy", "-s", "-i", str(floppy), "::/CASES", "::/PIPE.OUT", *outputs, *[
         f"::/E{program[:7].upper()}.OUT" for program in PROGRAMS], str(out))
     mtools("mcopy", "-i", str(data), "::/FULL.OUT", str(out))
@@ -279,6 +285,12 @@ def run_all(build, table, work):
     refused = (out / "REFUSED1.OUT").read_bytes()
     if statuses.get("REFUSED1", 0) != 0 or refused != b"TRIMTAIL needs DOS 2.0 or later\r\n":
         failures.append(f"refusal_on_dos_1: status {statuses.get('REFUSED1', 0)}, output {refused!r}")
+
+    for name, data in dos_build.position_inputs().items():
+        total += 1
+        got = (out / f"{name[:-3]}.OUT").read_bytes()
+        if got != dos_build.position_output(cases, data):
+            failures.append(f"file_left_past_ctrl_z / {name}: ends {got[-16:]!r}")
 
     # The full disk: status 1, an exact prefix, soon, and the one line.
     total += 1

@@ -43,6 +43,17 @@
    with DS (before a copy of its own), nor does any INT 21h call here
    change it. */
 
+/* dos_position(BX): AX=4201h by none, the position of handle BX in
+   DX:AX. */
+#pragma aux dos_position = \
+    "mov ax, 4201h" \
+    "xor cx, cx" \
+    "xor dx, dx" \
+    "int 21h" \
+    parm [bx] \
+    value [dx ax] \
+    modify exact [ax cx dx];
+
 /* dos_find(DI, CX, AL): the first AL in DI[0, CX), or DI + CX. With CX 0
    `repne scasb` would leave ZF as it found it. */
 #pragma aux dos_find = \
