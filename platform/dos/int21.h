@@ -20,6 +20,9 @@ struct Result {
 [[nodiscard]] Result device_info(std::uint16_t handle);
 // AX=4201h: moves the position of `handle` back by `count` bytes.
 void seek_back(std::uint16_t handle, std::uint16_t count);
+// AX=4201h by none: the position of `handle`, for the tests' own build
+// that says where a run left its input (tests/dos/position.cpp).
+[[nodiscard]] std::uint32_t position(std::uint16_t handle);
 
 // The signed distance of a move back by `count`, as AX=4201h takes it in
 // CX:DX: minus `count`, in 32 bits, so that a move by none stays put.
