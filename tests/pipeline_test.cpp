@@ -263,7 +263,7 @@ TEST(Pipeline, DroppedInputIsNoted) {
          "input ended at the Ctrl-Z at offset 3; the text after it was left out\n"},
         {"cutlead", "two_crlf_after_ctrl_z_are_noted", "ab\n\x1a\r\n\r\n", test::NEVER,
          "input ended at the Ctrl-Z at offset 3; the text after it was left out\n"},
-        {"trimtail", "text_long_after_the_padding_is_noted", "ab\n\x1a" + std::string(3000, '\x1a') + "x", 1024,
+        {"cutlead", "text_long_after_the_padding_is_noted", "ab\n\x1a" + std::string(3000, '\x1a') + "x", 1024,
          "input ended at the Ctrl-Z at offset 3; the text after it was left out\n"},
         {"cutlead", "text_after_ctrl_z_noted_with_its_offset", "a\r\nb\r\n\x1amore\n", test::NEVER,
          "input ended at the Ctrl-Z at offset 6; the text after it was left out\n"},
