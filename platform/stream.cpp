@@ -248,7 +248,7 @@ Failure InputStream::refused_encoding(Size count) const noexcept {
         return false;
     };
     bool text = text_in(buffer_.data() + used, static_cast<Size>(count - used));
-    // A file is read on past this read, up to a buffer's worth, so that
+    // A file is read on past this read, up to 128 KiB, so that
     // what it says does not depend on where a read ended; the caller gives
     // it all back. (Not in the compact build, which has no room for it:
     // there what the read brought is all that is looked at.) A read that
@@ -257,7 +257,8 @@ Failure InputStream::refused_encoding(Size count) const noexcept {
     if constexpr (!COMPACT) {
         if (!text && system::input_rereadable()) {
             char more[256];
-            while (!text && beyond < BUFFER_SIZE) {
+            constexpr std::size_t LOOK_PAST = std::size_t{128} << 10;
+            while (!text && beyond < LOOK_PAST) {
                 const system::Transfer got = system::read(more, sizeof more);
                 if (got.interrupted) continue;
                 if (got.count == 0) break;
