@@ -13,10 +13,36 @@ constexpr char CTRL_Z = '\x1a';
 // The first bytes that the input's encoding is judged on: 64, or the
 // buffer's size if less.
 constexpr Size ENCODING_LOOK = BUFFER_SIZE < 64 ? BUFFER_SIZE : 64;
+// How far past the Ctrl-Z that ended a file's input it is read for text
+// that the note would name: 128 KiB, whatever the buffers' size.
+constexpr Count LOOK_PAST = Count{128} << 10;
 
 // Whether a NUL stands at every second place of bytes[0, size) and only
 // there, as in UTF-16 text of ASCII characters: first or second in each
 // pair, as bytes[0] shows.
+// Whether bytes[0, size), which follow the Ctrl-Z that ended the input,
+// hold text. A Ctrl-Z, or a run of them, that pads a file out to its end
+// is its end, and so is the Ctrl-Z then Enter that ends a line typed at a
+// console, with the one line end (CR LF, LF or CR) that Enter puts after
+// it; anything more is input that the run leaves out. `line_end` keeps,
+// from one call to the next, how much of that line end has come between
+// the Ctrl-Z bytes: 0 none, 1 its CR, 2 all.
+[[gnu::cold]] [[nodiscard]] bool holds_text(const char* bytes, Size size,
+                                             std::uint8_t& line_end) noexcept {
+    for (Size i = 0; i < size; ++i) {
+        const char c = bytes[i];
+        if (c == CTRL_Z) continue;
+        if (line_end == 0 && c == '\r') {
+            line_end = 1;
+        } else if (line_end < 2 && c == '\n') {
+            line_end = 2;
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
 [[gnu::cold]] [[nodiscard]] bool pairs_regular(const char* bytes, Size size) noexcept {
     const bool nul_first = bytes[0] == '\0';
     for (Size i = 0; i < size; ++i)
@@ -105,6 +131,13 @@ void OutputStream::flush_lines() noexcept {
     drop_front(start);
 }
 
+// Out of line, and in one copy (GCC would clone it for each caller): the
+// output buffer's writes and standard error's both go through it.
+#if defined(__clang__)
+[[gnu::noinline]]
+#else
+[[gnu::noinline, gnu::noclone]]
+#endif
 ErrorCode write_all(system::Stream stream, const char* bytes, Size size) noexcept {
     for (Size sent = 0; sent < size;) {
         const system::Transfer moved = system::write(stream, bytes + sent, static_cast<Size>(size - sent));
@@ -114,7 +147,7 @@ ErrorCode write_all(system::Stream stream, const char* bytes, Size size) noexcep
     return NO_ERROR_CODE;
 }
 
-void OutputStream::write_range(Size from, Size to) noexcept {
+[[gnu::noinline]] void OutputStream::write_range(Size from, Size to) noexcept {
     if (error_ != NO_ERROR_CODE) return;
     error_ = write_all(system::Stream::output, buffer_.data() + from, static_cast<Size>(to - from));
     if (error_ != NO_ERROR_CODE) note_failure(Failure::write, error_);
@@ -161,6 +194,22 @@ bool InputStream::refill() noexcept {
         }
         const system::Transfer got = system::read(buffer_.data() + count, static_cast<Size>(BUFFER_SIZE - count));
         if (got.interrupted) continue;
+        if constexpr (!COMPACT) {
+            // Read past the Ctrl-Z that ended a file's input, only to be
+            // looked at for text and given back (note_text_after); a read
+            // that fails here ends the look, not the run.
+            if (looking_past_) {
+                past_ctrl_z_ += got.count;
+                const bool text = holds_text(buffer_.data(), got.count, line_end_);
+                if (text || got.count == 0 || past_ctrl_z_ >= LOOK_PAST) {
+                    text_after_ctrl_z_ = text;
+                    looking_past_ = false;
+                    ended_ = true;
+                    system::unread(past_ctrl_z_);
+                }
+                continue;
+            }
+        }
         ended_ = failed(got.error) || got.count == 0;
         count = static_cast<Size>(count + got.count);
         if (!started_ && count > 0) {
@@ -190,8 +239,7 @@ bool InputStream::refill() noexcept {
                 // read. A file is left just past the Ctrl-Z, for whatever
                 // reads it next.
                 ended_ = true;
-                const Size beyond = note_text_after(text.used, count);
-                if (text.used < count || beyond > 0) system::unread(static_cast<Size>(count - text.used + beyond));
+                note_text_after(text.used, count);
             }
         }
         read_before_ += count;
@@ -226,52 +274,24 @@ Failure InputStream::refused_encoding(Size count) const noexcept {
     return looks_like_utf16(buffer_.data(), count) ? Failure::utf16_input : Failure::none;
 }
 
-[[gnu::cold]] Size InputStream::note_text_after(Size used, Size count) noexcept {
-    // A Ctrl-Z, or a run of them, that pads a file out to its end is its
-    // end, and so is the Ctrl-Z then Enter that ends a line typed at a
-    // console, with the one line end (CR LF, LF or CR) that Enter puts
-    // after it; anything more is input that the run leaves out. Of that
-    // line end, between the Ctrl-Z bytes: 0 none yet, 1 its CR, 2 all.
-    std::uint8_t line_end = 0;
-    const auto text_in = [&line_end](const char* bytes, Size size) {
-        for (Size i = 0; i < size; ++i) {
-            const char c = bytes[i];
-            if (c == CTRL_Z) continue;
-            if (line_end == 0 && c == '\r') {
-                line_end = 1;
-            } else if (line_end < 2 && c == '\n') {
-                line_end = 2;
-            } else {
-                return true;
-            }
-        }
-        return false;
-    };
-    bool text = text_in(buffer_.data() + used, static_cast<Size>(count - used));
-    // A file is read on past this read, up to 128 KiB, so that
-    // what it says does not depend on where a read ended; the caller gives
-    // it all back. (Not in the compact build, which has no room for it:
-    // there what the read brought is all that is looked at.) A read that
-    // fails here ends the look, not the run: the input already ended.
-    Size beyond = 0;
+[[gnu::cold]] void InputStream::note_text_after(Size used, Size count) noexcept {
+    ctrl_z_offset_ = read_before_ + used - 1;
+    line_end_ = 0;
+    text_after_ctrl_z_ = holds_text(buffer_.data() + used, static_cast<Size>(count - used), line_end_);
+    const auto after = static_cast<Size>(count - used);
+    // A file is read on past this read, up to LOOK_PAST, so that what the
+    // note says does not depend on where a read ended; refill reads it and
+    // gives it all back. (Not in the compact build, which has no room for
+    // it: there what the read brought is all that is looked at.)
     if constexpr (!COMPACT) {
-        if (!text && system::input_rereadable()) {
-            char more[256];
-            constexpr std::size_t LOOK_PAST = std::size_t{128} << 10;
-            while (!text && beyond < LOOK_PAST) {
-                const system::Transfer got = system::read(more, sizeof more);
-                if (got.interrupted) continue;
-                if (got.count == 0) break;
-                beyond = static_cast<Size>(beyond + got.count);
-                text = text_in(more, got.count);
-            }
+        if (!text_after_ctrl_z_ && system::input_rereadable()) {
+            looking_past_ = true;
+            ended_ = false;
+            past_ctrl_z_ = after;
+            return;
         }
     }
-    if (text) {
-        text_after_ctrl_z_ = true;
-        ctrl_z_offset_ = read_before_ + used - 1;
-    }
-    return beyond;
+    if (after > 0) system::unread(after);
 }
 
 bool InputStream::failed(ErrorCode error) noexcept {

@@ -274,12 +274,12 @@ private:
     // From the first `count` bytes of the input: the failure that refuses
     // it, for UTF-16 or UTF-32 text, or none.
     [[nodiscard]] Failure refused_encoding(Size count) const noexcept;
-    // After a Ctrl-Z that ended the input: whether what follows it holds
-    // more than Ctrl-Z bytes and the one line end that a console's Enter
-    // puts after it, in buffer_[used, count), what the read gave after it,
-    // and, from a file, after that. Returns how many bytes it read past
-    // the buffer, for the caller to give back.
-    Size note_text_after(Size used, Size count) noexcept;
+    // After a Ctrl-Z at buffer_[used - 1] that ended the input: whether
+    // what follows it holds more than Ctrl-Z bytes and the one line end
+    // that a console's Enter puts after it, in buffer_[used, count), what
+    // the read gave after it, and, from a file, after that, which refill
+    // then reads. What was read past the Ctrl-Z is given back.
+    void note_text_after(Size used, Size count) noexcept;
     // Keeps a read's error, if it has one, and says whether it has.
     bool failed(ErrorCode error) noexcept;
 
@@ -293,6 +293,12 @@ private:
     Count read_before_ = 0;
     bool text_after_ctrl_z_ = false;
     Count ctrl_z_offset_ = 0;
+    // Reading on past that Ctrl-Z, in a file: the bytes read after it, to
+    // be given back, and how much of the one line end allowed after it has
+    // come (holds_text).
+    bool looking_past_ = false;
+    Size past_ctrl_z_ = 0;
+    std::uint8_t line_end_ = 0;
     // Read into the first BUFFER_SIZE bytes; the slack after them is only
     // ever loaded, by the block loops of the scanning module.
     alignas(64) std::array<char, BUFFER_SIZE + SCAN_SLACK> buffer_;

@@ -38,20 +38,26 @@ namespace {
 
 bool start(int argc, char**) { return argc > 1; }
 
-bool input_is_output() {
-    struct stat in {};
-    struct stat out {};
+[[gnu::cold]] bool input_is_output() {
+    struct stat in;
+    struct stat out;
     if (::fstat(STDIN_FILENO, &in) != 0 || ::fstat(STDOUT_FILENO, &out) != 0) return false;
+    // Any other type (a terminal, a socket) counts as one apart.
     const auto node = [](const struct stat& status) {
-        using same_file::Kind;
-        const Kind kind = S_ISREG(status.st_mode)   ? Kind::regular
-                          : S_ISFIFO(status.st_mode) ? Kind::fifo
-                          : S_ISBLK(status.st_mode)  ? Kind::block_device
-                                                     : Kind::other;
-        return same_file::Node{kind, status.st_dev, status.st_ino, status.st_rdev};
+        return same_file::Node{static_cast<same_file::Kind>(status.st_mode & S_IFMT), status.st_dev, status.st_ino,
+                               status.st_rdev};
     };
-    const off_t at = S_ISREG(in.st_mode) ? ::lseek(STDIN_FILENO, 0, SEEK_CUR) : -1;
-    return same_file::reads_own_output(node(in), node(out), at, in.st_size);
+    switch (same_file::reads_own_output(node(in), node(out))) {
+    case same_file::Verdict::refused:
+        return true;
+    case same_file::Verdict::refused_unless_at_end: {
+        const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+        return at >= 0 && at < in.st_size;
+    }
+    case same_file::Verdict::apart:
+        break;
+    }
+    return false;
 }
 
 void unread(Size count) {
@@ -59,8 +65,8 @@ void unread(Size count) {
     (void)::lseek(STDIN_FILENO, -static_cast<off_t>(count), SEEK_CUR);
 }
 
-bool input_rereadable() {
-    struct stat in {};
+[[gnu::cold]] bool input_rereadable() {
+    struct stat in;
     return ::fstat(STDIN_FILENO, &in) == 0 && S_ISREG(in.st_mode);
 }
 
@@ -89,7 +95,7 @@ Transfer write(Stream stream, const char* buffer, Size size) {
 Size output_block() {
 #ifdef F_GETPIPE_SZ
     // Only asked: the pipe's size is its owners' to set.
-    struct stat status {};
+    struct stat status;
     if (::fstat(STDOUT_FILENO, &status) == 0 && S_ISFIFO(status.st_mode)) {
         // Taken as the count type holds it: a 64 KiB pipe is 0 in 16 bits.
         const int size = ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ);

@@ -199,11 +199,12 @@ TEST(Descriptors, FifoThatIsInputAndOutputIsRefused) {
     ::rmdir(folder);
 }
 
-// The rule, case by case: what is the same file or device, and when
-// writing it would feed what is still to be read.
+// The rule, case by case: what is the same file or device, and which
+// would be fed by writing it.
 TEST(SameFile, WhenARunWouldReadItsOwnOutput) {
     using platform::same_file::Kind;
     using platform::same_file::Node;
+    using platform::same_file::Verdict;
     const Node file{Kind::regular, 1, 10, 0};
     const Node other_file{Kind::regular, 1, 11, 0};
     const Node same_inode_elsewhere{Kind::regular, 2, 10, 0};
@@ -215,27 +216,21 @@ TEST(SameFile, WhenARunWouldReadItsOwnOutput) {
     const struct {
         const char* name;
         Node in, out;
-        std::int64_t position, size;
-        bool refused;
+        Verdict verdict;
     } rows[] = {
-        {"file_into_itself_from_its_start", file, file, 0, 100, true},
-        {"file_into_itself_from_its_middle", file, file, 99, 100, true},
-        {"file_into_itself_at_its_end", file, file, 100, 100, false},
-        {"empty_file_into_itself", file, file, 0, 0, false},
-        {"file_whose_position_is_unknown", file, file, -1, 100, false},
-        {"another_file", file, other_file, 0, 100, false},
-        {"same_inode_on_another_file_system", file, same_inode_elsewhere, 0, 100, false},
-        {"fifo_into_itself", fifo, fifo, -1, 0, true},
-        {"file_into_a_fifo", file, fifo, 0, 100, false},
-        {"disk_into_itself", disk, disk, -1, 0, true},
-        {"disk_into_itself_through_another_node", disk, disk_by_another_node, -1, 0, true},
-        {"disk_into_another_disk", disk, other_disk, -1, 0, false},
-        {"disk_into_a_file", disk, file, -1, 0, false},
-        {"terminal_in_and_out", terminal, terminal, -1, 0, false},
+        {"file_into_itself", file, file, Verdict::refused_unless_at_end},
+        {"another_file", file, other_file, Verdict::apart},
+        {"same_inode_on_another_file_system", file, same_inode_elsewhere, Verdict::apart},
+        {"fifo_into_itself", fifo, fifo, Verdict::refused},
+        {"file_into_a_fifo", file, fifo, Verdict::apart},
+        {"disk_into_itself", disk, disk, Verdict::refused},
+        {"disk_into_itself_through_another_node", disk, disk_by_another_node, Verdict::refused},
+        {"disk_into_another_disk", disk, other_disk, Verdict::apart},
+        {"disk_into_a_file", disk, file, Verdict::apart},
+        {"terminal_in_and_out", terminal, terminal, Verdict::apart},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(row.refused, platform::same_file::reads_own_output(row.in, row.out, row.position, row.size))
-            << row.name;
+        EXPECT_EQ(row.verdict, platform::same_file::reads_own_output(row.in, row.out)) << row.name;
 }
 
 // A loop device over a file of text, for the test below; the device is
