@@ -63,7 +63,7 @@ function(add_filter_program name)
   if(FILTER_SYSTEM STREQUAL dos)
     set(CTRL_Z_REACH "What is looked at is what came in the same read as the Ctrl-Z,\na whole buffer of 24 KiB from a file: text that comes after that goes\nwithout a word.")
   else()
-    set(CTRL_Z_REACH "From a file the note is written whenever text follows the Ctrl-Z (within\n128 KiB of it), and the file is still left just past the Ctrl-Z; from a\npipe or a terminal, which cannot be read on and given back, only what\ncame in the same read as the Ctrl-Z is looked at, and text that comes\nafter that goes without a word.")
+    set(CTRL_Z_REACH "From a file the note is written whenever text comes in the read that\nheld the Ctrl-Z or within 128 KiB after it, which are read and given\nback, so that the file is still left just past the Ctrl-Z; from a pipe or\na terminal, which cannot be read on and given back, only what came in the\nsame read as the Ctrl-Z is looked at, and text that comes after that goes\nwithout a word.")
   endif()
   if(FILTER_SYSTEM STREQUAL dos)
     # Which PCs the programs run on: the 8086 build's on all of them; the
