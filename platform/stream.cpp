@@ -17,9 +17,6 @@ constexpr Size ENCODING_LOOK = BUFFER_SIZE < 64 ? BUFFER_SIZE : 64;
 // that the note would name: 128 KiB, whatever the buffers' size.
 constexpr Count LOOK_PAST = Count{128} << 10;
 
-// Whether a NUL stands at every second place of bytes[0, size) and only
-// there, as in UTF-16 text of ASCII characters: first or second in each
-// pair, as bytes[0] shows.
 // Whether bytes[0, size), which follow the Ctrl-Z that ended the input,
 // hold text. A Ctrl-Z, or a run of them, that pads a file out to its end
 // is its end, and so is the Ctrl-Z then Enter that ends a line typed at a
@@ -43,6 +40,9 @@ constexpr Count LOOK_PAST = Count{128} << 10;
     return false;
 }
 
+// Whether a NUL stands at every second place of bytes[0, size) and only
+// there, as in UTF-16 text of ASCII characters: first or second in each
+// pair, as bytes[0] shows.
 [[gnu::cold]] [[nodiscard]] bool pairs_regular(const char* bytes, Size size) noexcept {
     const bool nul_first = bytes[0] == '\0';
     for (Size i = 0; i < size; ++i)
@@ -275,10 +275,10 @@ Failure InputStream::refused_encoding(Size count) const noexcept {
 }
 
 [[gnu::cold]] void InputStream::note_text_after(Size used, Size count) noexcept {
+    const auto after = static_cast<Size>(count - used);
     ctrl_z_offset_ = read_before_ + used - 1;
     line_end_ = 0;
-    text_after_ctrl_z_ = holds_text(buffer_.data() + used, static_cast<Size>(count - used), line_end_);
-    const auto after = static_cast<Size>(count - used);
+    text_after_ctrl_z_ = holds_text(buffer_.data() + used, after, line_end_);
     // A file is read on past this read, up to LOOK_PAST, so that what the
     // note says does not depend on where a read ended; refill reads it and
     // gives it all back. (Not in the compact build, which has no room for

@@ -1,5 +1,5 @@
 // The INT 21h calls of the 8086 build. Its code reaches the CPU through C,
-// whose compiler makes each of the two calls below the instructions
+// whose compiler makes each of the three calls below the instructions
 // themselves (8086/watcom.h), with the registers in and out as named. A
 // .COM program runs with CS = DS = SS, so a pointer is its offset in the
 // segment that DOS sees.

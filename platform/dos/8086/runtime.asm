@@ -1,7 +1,6 @@
 ; What the C compiler calls where the 8086 has no instruction of its own:
 ; the 32-bit multiply and divide, with Open Watcom's registers (a in
-; DX:AX, b in CX:BX), and memmove. Each keeps every register it does not
-; answer in.
+; DX:AX, b in CX:BX). Each keeps every register it does not answer in.
 
         .8086
 
@@ -65,25 +64,6 @@ next:
         pop     bp
         pop     di
         pop     si
-        ret
-
-; memmove(DI, SI, CX): up from the first byte when the destination lies
-; at or below the source, down from the last when above; back: DI in AX.
-        public  memmove_
-memmove_:
-        mov     ax, di
-        cmp     di, si
-        jbe     upwards
-        add     di, cx
-        dec     di
-        add     si, cx
-        dec     si
-        std
-        rep     movsb
-        cld
-        ret
-upwards:
-        rep     movsb
         ret
 
 _TEXT   ends

@@ -79,7 +79,9 @@
     modify exact [di si cx];
 
 /* The C library calls that llvm-cbe makes of copies and fills: the same
-   instructions in place, as the C compiler would make them of its own. */
+   instructions in place, as the C compiler would make them of its own.
+   (The engine's one move that may overlap is string_ops::move, dos_move
+   above; no memmove is left to call.) */
 #pragma aux memcpy = \
     "push di" \
     "shr cx, 1" \
@@ -97,5 +99,3 @@
     parm [di] [dx ax] [cx] \
     value [ax] \
     modify exact [ax di cx];
-/* Either way round: runtime.asm. */
-#pragma aux memmove parm [di] [si] [cx] value [ax] modify exact [ax di si cx];
