@@ -1,10 +1,11 @@
 // The parameters the stream engine is built with. One engine serves every
 // system; what differs between them is only how wide its counts are, how
-// large its buffers, and whether it carries the fast paths.
-//   PLATFORM_DOS            the .COM builds: 16-bit counts, 24 KiB
-//                           buffers, small code
-//   PLATFORM_DOS_8086       the .COM build for the 8086, which reaches its
-//                           CPU through C (platform/dos/8086/)
+// large its buffers, and whether it carries the fast paths. The engine
+// asks one question of its build, COMPACT; what differs between systems
+// is behind system.h.
+//   PLATFORM_COMPACT        small over fast, for the .COM builds: 16-bit
+//                           counts, 24 KiB buffers, one scanning form, no
+//                           line-feed marks and no block loops
 //   PLATFORM_BUFFER_SIZE    bytes in each stream buffer
 //   PLATFORM_DOS_TEXT_MODE  0 passes bytes through untranslated
 #pragma once
@@ -12,17 +13,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#ifndef PLATFORM_DOS
-#define PLATFORM_DOS 0
-#endif
-#ifndef PLATFORM_DOS_8086
-#define PLATFORM_DOS_8086 0
+#ifndef PLATFORM_COMPACT
+#define PLATFORM_COMPACT 0
 #endif
 #ifndef PLATFORM_DOS_TEXT_MODE
 #define PLATFORM_DOS_TEXT_MODE 1
 #endif
 #ifndef PLATFORM_BUFFER_SIZE
-#if PLATFORM_DOS
+#if PLATFORM_COMPACT
 // A DOS call costs more than the bytes it moves: the .COM's one 64 KiB
 // segment holds two buffers of this size beside its code, its line and
 // its stack, and a file goes through in a few large reads and writes.
@@ -37,7 +35,7 @@ namespace platform {
 // A character value: a byte 0..255, or END_OF_INPUT.
 using Char = std::int16_t;
 
-#if PLATFORM_DOS
+#if PLATFORM_COMPACT
 // A count of bytes. In 16-bit code a 32-bit count costs a prefix byte on
 // every instruction that touches it.
 using Size = std::uint16_t;
@@ -45,9 +43,9 @@ using Size = std::uint16_t;
 using Size = std::size_t;
 #endif
 
-// A count over a whole run: lines, or bytes of the input. 32 bits on DOS,
-// where a 64-bit division would need a library routine.
-#if PLATFORM_DOS
+// A count over a whole run: lines, or bytes of the input. 32 bits in 16-bit
+// code, where a 64-bit division would need a library routine.
+#if PLATFORM_COMPACT
 using Count = std::uint32_t;
 #else
 using Count = std::uint64_t;
@@ -58,26 +56,8 @@ static_assert(PLATFORM_BUFFER_SIZE >= 2, "a CR LF must fit the output buffer");
 static_assert(PLATFORM_BUFFER_SIZE + 128 <= static_cast<Size>(~Size{0}), "the counts must hold a buffer's size");
 inline constexpr Size BUFFER_SIZE = PLATFORM_BUFFER_SIZE;
 
-// Small over fast: no line-feed marks and no block loops, so that the
-// .COM programs stay within 4 KiB.
-inline constexpr bool COMPACT = PLATFORM_DOS != 0;
+inline constexpr bool COMPACT = PLATFORM_COMPACT != 0;
 
 inline constexpr bool DOS_TEXT_MODE = PLATFORM_DOS_TEXT_MODE != 0;
-
-// How a line of text ends on the system's own console and files, for the
-// one line a failed run writes to standard error.
-#if PLATFORM_DOS || defined(_WIN32)
-inline constexpr char SYSTEM_LINE_END[] = "\r\n";
-#else
-inline constexpr char SYSTEM_LINE_END[] = "\n";
-#endif
-
-// How a person at the keyboard ends the input, for the note that tells
-// them the program is reading it.
-#if PLATFORM_DOS || defined(_WIN32)
-inline constexpr char END_OF_INPUT_KEYS[] = " (end it with Ctrl-Z, then Enter)";
-#else
-inline constexpr char END_OF_INPUT_KEYS[] = " (end it with Ctrl-D)";
-#endif
 
 }  // namespace platform

@@ -10,12 +10,14 @@ namespace {
 // One line for standard error, built here and written in one write. What
 // does not fit is cut, but the line end always fits.
 constexpr Size ROOM = 200;
-char line[ROOM + sizeof SYSTEM_LINE_END];
+char line[ROOM + system::LINE_END_MOST];
 Size length;
 
-[[gnu::cold]] void add(const char* text) noexcept {
-    while (*text != '\0' && length < ROOM) line[length++] = *text++;
+// As much of `text` as fits before line[room].
+[[gnu::cold]] void add_within(const char* text, Size room) noexcept {
+    while (*text != '\0' && length < room) line[length++] = *text++;
 }
+[[gnu::cold]] void add(const char* text) noexcept { add_within(text, ROOM); }
 [[gnu::cold]] void add(Count number) noexcept {
     char digits[10 * sizeof number / 4 + 1];
     Size count = 0;
@@ -31,7 +33,7 @@ Size length;
     add(": ");
 }
 [[gnu::cold]] void send() noexcept {
-    for (const char* end = SYSTEM_LINE_END; *end != '\0'; ++end) line[length++] = *end;
+    add_within(system::LINE_END, sizeof line);
     // As carefully as standard output; nothing more can be done if
     // standard error fails too.
     (void)write_all(system::Stream::diagnostics, line, length);
@@ -124,7 +126,7 @@ int run(const char* program, MainRoutine main_routine, int argc, char** argv) {
     // know that it was not the input, and one at the keyboard how to end it.
     if (system::start(argc, argv)) {
         say(program, "arguments are ignored; reading standard input",
-            system::is_terminal(system::Stream::input) ? END_OF_INPUT_KEYS : "");
+            system::is_terminal(system::Stream::input) ? system::END_OF_INPUT_KEYS : "");
     }
     open_standard_streams();
     // Writing to the file being read would read the output back, without

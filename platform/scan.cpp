@@ -3,6 +3,7 @@
 #include "platform/scan.h"
 
 #include "platform/scan_kernels.h"
+#include "platform/text_mode.h"
 
 namespace platform {
 
@@ -10,9 +11,9 @@ namespace {
 
 using scan_kernels::Kernel;
 
-// The DOS build ships the string-instruction form alone.
+// The compact build ships the string-instruction form alone.
 constexpr const Kernel* KERNELS[] = {
-#if PLATFORM_DOS
+#if PLATFORM_COMPACT
     &scan_kernels::STRINGS,
 #else
     &scan_kernels::BYTEWISE,
@@ -24,10 +25,9 @@ constexpr const Kernel* KERNELS[] = {
     &scan_kernels::AVX512,
 #endif
 };
-constexpr bool ONE_FORM = PLATFORM_DOS != 0;
 namespace one_form = scan_kernels::strings;
 
-#if PLATFORM_DOS
+#if PLATFORM_COMPACT
 // The .COM start-up runs no initialisers: the one form is there from the
 // start.
 const Kernel* active_kernel = &scan_kernels::STRINGS;
@@ -42,9 +42,6 @@ const Kernel* choose_kernel() noexcept {
 const Kernel* active_kernel = choose_kernel();
 #endif
 
-constexpr char CARRIAGE_RETURN = '\r';
-constexpr char LINE_FEED = '\n';
-
 }  // namespace
 
 namespace scan_kernels {
@@ -58,22 +55,22 @@ void use(const Kernel& kernel) noexcept { active_kernel = &kernel; }
 // With one form only, it is called directly.
 
 Size find_byte(const char* bytes, Size size, char byte) noexcept {
-    if constexpr (ONE_FORM) return one_form::find_byte(bytes, size, byte);
+    if constexpr (COMPACT) return one_form::find_byte(bytes, size, byte);
     return active_kernel->find_byte(bytes, size, byte);
 }
 
 Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept {
-    if constexpr (ONE_FORM) return one_form::copy_text_until(from, size, delimiter, to, room);
+    if constexpr (COMPACT) return one_form::copy_text_until(from, size, delimiter, to, room);
     return active_kernel->copy_text_until(from, size, delimiter, to, room);
 }
 
 DosInput translate_dos_input(char* bytes, Size size) noexcept {
-    if constexpr (ONE_FORM) return one_form::translate_dos_input(bytes, size);
+    if constexpr (COMPACT) return one_form::translate_dos_input(bytes, size);
     return active_kernel->translate_dos_input(bytes, size);
 }
 
 void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept {
-    if constexpr (ONE_FORM) return scan_kernels::bytewise::mark_byte(bytes, size, byte, marks);
+    if constexpr (COMPACT) return scan_kernels::bytewise::mark_byte(bytes, size, byte, marks);
     active_kernel->mark_byte(bytes, size, byte, marks);
 }
 
@@ -87,7 +84,7 @@ Size count_byte(const char* bytes, Size size, char byte) noexcept {
 }
 
 Found find_byte_counting(const char* bytes, Size size, char byte, char counted) noexcept {
-    if constexpr (ONE_FORM) return one_form::find_byte_counting(bytes, size, byte, counted);
+    if constexpr (COMPACT) return one_form::find_byte_counting(bytes, size, byte, counted);
     return active_kernel->find_byte_counting(bytes, size, byte, counted);
 }
 
@@ -95,7 +92,7 @@ Copied expand_line_feeds(const char* text, Size size, char* out, Size room) noex
     Size taken = 0;
     Size filled = 0;
     while (taken < size) {
-        const Size run = find_byte(text + taken, static_cast<Size>(size - taken), LINE_FEED);
+        const Size run = find_byte(text + taken, static_cast<Size>(size - taken), text_mode::LINE_FEED);
         // Never more is filled than `out` holds. Said outright, it lets GCC
         // see that a small `out` rules out copy_bytes's wider stores, of
         // which it would otherwise warn where `out` is a small array.
@@ -109,9 +106,8 @@ Copied expand_line_feeds(const char* text, Size size, char* out, Size room) noex
         taken = static_cast<Size>(taken + run);
         filled = static_cast<Size>(filled + run);
         if (taken == size) break;
-        if (room - filled < 2) break;
-        out[filled++] = CARRIAGE_RETURN;
-        out[filled++] = LINE_FEED;
+        if (room - filled < text_mode::LINE_END_SIZE) break;
+        filled = static_cast<Size>(filled + text_mode::store_line_end(out + filled));
         ++taken;
     }
     return {taken, filled};

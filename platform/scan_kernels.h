@@ -20,8 +20,9 @@
 #include <span>
 
 #include "platform/scan_types.h"
+#include "platform/text_mode.h"
 
-#if defined(__x86_64__) && !PLATFORM_DOS
+#if defined(__x86_64__) && !PLATFORM_COMPACT
 #define PLATFORM_SCAN_X86 1
 #else
 #define PLATFORM_SCAN_X86 0
@@ -40,6 +41,9 @@ struct Kernel {
     void (*mark_byte)(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept;
     Found (*find_byte_counting)(const char* bytes, Size size, char byte, char counted) noexcept;
 };
+
+// The `usable` of a form that every CPU of its family runs.
+[[nodiscard]] inline bool runs_everywhere() noexcept { return true; }
 
 // The reference, which the other forms also use for the bytes their blocks
 // leave at a span's end.
@@ -65,7 +69,7 @@ namespace strings {
 }  // namespace strings
 extern const Kernel STRINGS;
 
-#if !PLATFORM_DOS
+#if !PLATFORM_COMPACT
 [[nodiscard]] Size memchr_find_byte(const char* bytes, Size size, char byte) noexcept;
 extern const Kernel MEMCHR;
 #endif

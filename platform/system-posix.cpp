@@ -109,4 +109,7 @@ bool is_terminal(Stream stream) { return ::isatty(descriptor(stream)) == 1; }
 
 const char* error_text(ErrorCode error) { return std::strerror(static_cast<int>(error)); }
 
+const char LINE_END[] = "\n";
+const char END_OF_INPUT_KEYS[] = " (end it with Ctrl-D)";
+
 }  // namespace platform::system

@@ -12,6 +12,10 @@
 
 #include "platform/config.h"
 
+#ifndef PLATFORM_DOS
+#define PLATFORM_DOS 0
+#endif
+
 namespace platform::system {
 
 enum class Stream : std::uint8_t { input, output, diagnostics };
@@ -63,5 +67,13 @@ void unread(Size count);
 [[nodiscard]] bool is_terminal(Stream stream);
 // What `error` means, as one line without its line end.
 [[nodiscard]] const char* error_text(ErrorCode error);
+
+// How a line of text ends on the system's own console and files, for the
+// lines written to standard error: at most LINE_END_MOST bytes.
+extern const char LINE_END[];
+inline constexpr Size LINE_END_MOST = 2;
+// What a person at the keyboard does to end the input, for the note that
+// tells them the program is reading it: " (end it with ...)".
+extern const char END_OF_INPUT_KEYS[];
 
 }  // namespace platform::system

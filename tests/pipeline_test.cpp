@@ -364,7 +364,7 @@ TEST(Pipeline, ArgumentsGetANoteBeforeTheRun) {
         fake.input_terminal = true;
         EXPECT_EQ(0, run(program, 2));
         EXPECT_EQ(std::string(program.name) + ": arguments are ignored; reading standard input" +
-                      platform::END_OF_INPUT_KEYS + "\n",
+                      platform::system::END_OF_INPUT_KEYS + "\n",
                   fake.diagnostics);
     }
 }

@@ -27,26 +27,17 @@ std::int16_t fetch_line(std::span<char> line, std::int16_t limit) {
     std::int16_t read = 0;
 
     // Steps 2 to 5 for every character before the line feed, taken a piece
-    // at a time: store while read < limit - 2, count them all.
-    const auto take_piece = [&] {
-        const std::size_t room = read < limit - 2 ? static_cast<std::size_t>(limit - 2 - read) : 0;
-        const platform::LinePiece piece = platform::take_line_run(line.subspan(static_cast<std::size_t>(stored), room));
-        stored = static_cast<std::int16_t>(stored + static_cast<std::int16_t>(std::min(piece.text.size(), room)));
-        read = saturating_add(read, piece.text.size());
-        return piece;
-    };
-    // Most lines are one piece: the first is taken apart from the rest, with
-    // both counts still 0, so that the compiler folds its bounds. Where the
-    // build favours size, one loop takes them all.
+    // at a time: store while read < limit - 2, count them all. `room` is
+    // what the test still lets store: limit - 2 - read, until the limit.
+    auto room = static_cast<std::size_t>(limit - 2);
     platform::LinePiece piece;
-    if constexpr (platform::COMPACT) {
-        do {
-            piece = take_piece();
-        } while (!piece.line_over());
-    } else {
-        piece = take_piece();
-        while (!piece.line_over()) piece = take_piece();
-    }
+    do {
+        piece = platform::take_line_run(line.subspan(static_cast<std::size_t>(stored), room));
+        const std::size_t kept = std::min(piece.text.size(), room);
+        stored = static_cast<std::int16_t>(stored + static_cast<std::int16_t>(kept));
+        room -= kept;
+        read = saturating_add(read, piece.text.size());
+    } while (!piece.line_over());
     // The line feed is taken with the piece that it ends; without one, the
     // input is over.
     const platform::Char c = piece.end == platform::PieceEnd::line_feed ? '\n' : END_OF_INPUT;

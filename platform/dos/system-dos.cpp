@@ -89,4 +89,7 @@ const char* error_text(ErrorCode error) {
     return "failure";
 }
 
+const char LINE_END[] = "\r\n";
+const char END_OF_INPUT_KEYS[] = " (end it with Ctrl-Z, then Enter)";
+
 }  // namespace platform::system

@@ -29,7 +29,7 @@ set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-r
 -fno-asynchronous-unwind-tables -fno-stack-protector -nostdlibinc \
 -isystem ${dos_dir}/include -isystem /usr/include/c++/${libstdcxx_version} \
 -isystem /usr/include/x86_64-linux-gnu/c++/${libstdcxx_version} \
--include ${dos_dir}/freestanding.h -DPLATFORM_DOS=1 -ffunction-sections -fdata-sections \
+-include ${dos_dir}/freestanding.h -DPLATFORM_DOS=1 -DPLATFORM_COMPACT=1 -ffunction-sections -fdata-sections \
 -mregparm=3 -freg-struct-return -fno-pic -flto")
 
 find_program(DOS_LINKER ld.lld REQUIRED)

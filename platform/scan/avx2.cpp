@@ -9,17 +9,7 @@
 #include <bit>
 #include <cstdint>
 
-
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
-// The header's inline functions return _Bool, which clang's C++ does not
-// know (GCC's takes it as an extension).
-#define _Bool bool
-#include <sys/platform/x86.h>
-#undef _Bool
-#define PLATFORM_GLIBC_CPU_FEATURES 1
-#else
-#include <cpuid.h>
-#endif
+#include "platform/scan/cpu_features.h"
 
 namespace platform::scan_kernels {
 namespace {
@@ -38,25 +28,6 @@ constexpr std::array<std::uint64_t, 256> KEPT_INDICES = [] {
     }
     return table;
 }();
-
-// AVX2 as the system has it enabled: the CPU has it, and the system saves
-// the wide registers. glibc has found this out already at load time;
-// elsewhere CPUID and XGETBV tell.
-bool has_avx2() noexcept {
-#if PLATFORM_GLIBC_CPU_FEATURES
-    return CPU_FEATURE_ACTIVE(AVX2);
-#else
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-    constexpr unsigned OSXSAVE = 1u << 27, AVX = 1u << 28;
-    if ((c & (OSXSAVE | AVX)) != (OSXSAVE | AVX)) return false;
-    unsigned low = 0, high = 0;
-    asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    if ((low & 6u) != 6u) return false;  // the SSE and AVX state
-    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
-    return (b & (1u << 5)) != 0;
-#endif
-}
 
 }  // namespace
 }  // namespace platform::scan_kernels
@@ -89,8 +60,8 @@ struct Avx2 {
     // table holds CR at 0xD, Ctrl-Z at 0xA, and 0xFF elsewhere (which no
     // byte matches: those with the high bit set look up 0).
     [[nodiscard]] static std::uint64_t specials(Vec v) noexcept {
-        const Vec table = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\x1a', -1, -1, '\r', -1, -1,
-                                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\x1a', -1, -1, '\r', -1, -1);
+        const Vec table = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, text_mode::CTRL_Z, -1, -1, text_mode::CARRIAGE_RETURN, -1, -1,
+                                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, text_mode::CTRL_Z, -1, -1, text_mode::CARRIAGE_RETURN, -1, -1);
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v)));
     }
 
@@ -132,7 +103,7 @@ struct Avx2 {
 #endif
 
 namespace platform::scan_kernels {
-constinit const Kernel AVX2 = {"avx2", has_avx2, Blocks<Avx2>::find_byte, Blocks<Avx2>::copy_text_until,
+constinit const Kernel AVX2 = {"avx2", cpu_features::has_avx2, Blocks<Avx2>::find_byte, Blocks<Avx2>::copy_text_until,
                                  Blocks<Avx2>::translate_dos_input, Blocks<Avx2>::mark_byte,
                                  Blocks<Avx2>::find_byte_counting};
 }  // namespace platform::scan_kernels

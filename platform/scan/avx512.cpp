@@ -9,39 +9,7 @@
 #include <bit>
 #include <cstdint>
 
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
-#define _Bool bool
-#include <sys/platform/x86.h>
-#undef _Bool
-#define PLATFORM_GLIBC_CPU_FEATURES 1
-#else
-#include <cpuid.h>
-#endif
-
-namespace platform::scan_kernels {
-namespace {
-
-// As the system has it enabled: the CPU has it, and the system saves the
-// mask and 512-bit registers.
-bool has_avx512() noexcept {
-#if PLATFORM_GLIBC_CPU_FEATURES
-    return CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512_VBMI2) && CPU_FEATURE_ACTIVE(POPCNT);
-#else
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-    constexpr unsigned OSXSAVE = 1u << 27, POPCNT = 1u << 23;
-    if ((c & (OSXSAVE | POPCNT)) != (OSXSAVE | POPCNT)) return false;
-    unsigned low = 0, high = 0;
-    asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    if ((low & 0xe6u) != 0xe6u) return false;  // SSE, AVX, the masks and both halves of ZMM
-    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
-    constexpr unsigned AVX512F = 1u << 16, AVX512BW = 1u << 30, VBMI2 = 1u << 6;
-    return (b & (AVX512F | AVX512BW)) == (AVX512F | AVX512BW) && (c & VBMI2) != 0;
-#endif
-}
-
-}  // namespace
-}  // namespace platform::scan_kernels
+#include "platform/scan/cpu_features.h"
 
 // From here on, everything is built for AVX-512: nothing with outside
 // linkage follows, so no copy of a shared inline function can be taken for
@@ -64,7 +32,7 @@ struct Avx512 {
     [[nodiscard]] static Vec splat(char c) noexcept { return _mm512_set1_epi8(c); }
     [[nodiscard]] static std::uint64_t matches(Vec v, Vec wanted) noexcept { return _mm512_cmpeq_epi8_mask(v, wanted); }
     [[nodiscard]] static std::uint64_t specials(Vec v) noexcept {
-        return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')) | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\x1a'));
+        return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(text_mode::CARRIAGE_RETURN)) | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(text_mode::CTRL_Z));
     }
     [[nodiscard]] static Size drop64(const Vec* parts, std::uint64_t mask, char* to) noexcept {
         store(to, _mm512_maskz_compress_epi8(~mask, parts[0]));
@@ -84,7 +52,7 @@ struct Avx512 {
 #endif
 
 namespace platform::scan_kernels {
-constinit const Kernel AVX512 = {"avx512", has_avx512, Blocks<Avx512>::find_byte, Blocks<Avx512>::copy_text_until,
+constinit const Kernel AVX512 = {"avx512", cpu_features::has_avx512, Blocks<Avx512>::find_byte, Blocks<Avx512>::copy_text_until,
                                  Blocks<Avx512>::translate_dos_input, Blocks<Avx512>::mark_byte,
                                  Blocks<Avx512>::find_byte_counting};
 }  // namespace platform::scan_kernels

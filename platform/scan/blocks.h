@@ -10,7 +10,8 @@
 //                         whose bit in `mask` is clear at `to`, packed,
 //                         and returns how many; may write all 64 bytes
 //                         from `to`
-// The form's file includes <bit> too. Everything here has internal
+// The form's file includes <bit> too, and scan_kernels.h (with text_mode.h)
+// before its instruction set is named. Everything here has internal
 // linkage: each form has its own copy.
 #pragma once
 
@@ -21,9 +22,9 @@ template <class V>
 struct Blocks {
     using Vec = typename V::Vec;
     static constexpr Size COUNT = 64 / V::WIDTH;
-    static constexpr char CARRIAGE_RETURN = '\r';
-    static constexpr char CTRL_Z = '\x1a';
-    static constexpr char LINE_FEED = '\n';
+    static constexpr char CARRIAGE_RETURN = text_mode::CARRIAGE_RETURN;
+    static constexpr char CTRL_Z = text_mode::CTRL_Z;
+    static constexpr char LINE_FEED = text_mode::LINE_FEED;
 
     struct Block {
         Vec part[COUNT];
@@ -63,9 +64,9 @@ struct Blocks {
     // 64 bytes a round while `from` has that much and `to` room for the
     // round's stores: its 64 bytes, each grown by a CR, and a block store
     // overshooting the last. A round's bytes are stored whole; each line
-    // feed before the delimiter gets its CR, and the rest of the round
-    // moves one byte further on, from the input again: no new search after
-    // each line feed.
+    // feed before the delimiter is stored as its line end, and the rest of
+    // the round moves one byte further on, from the input again: no new
+    // search after each line feed.
     [[nodiscard]] static Copied copy_text_until(const char* from, Size size, char delimiter, char* to,
                                                 Size room) noexcept {
         const Vec wanted = V::splat(delimiter);
@@ -88,8 +89,9 @@ struct Blocks {
             while (pending != 0) {
                 const auto at_feed = static_cast<Size>(__builtin_ctzll(pending));
                 pending &= pending - 1;
-                to[filled + at_feed + grown] = CARRIAGE_RETURN;
-                ++grown;
+                // The line end, then the rest of the round from the line
+                // feed on, over its last byte.
+                grown += text_mode::store_line_end(to + filled + at_feed + grown) - 1;
                 store64(to + filled + at_feed + grown, load64(at + at_feed));
             }
             const Size span = delimiters != 0 ? static_cast<Size>(__builtin_ctzll(delimiters)) : 64;
@@ -113,9 +115,8 @@ struct Blocks {
             taken += run;
             filled += run;
             if (run == span) continue;
-            if (from[taken] == delimiter || room - filled < 2) break;
-            to[filled++] = CARRIAGE_RETURN;
-            to[filled++] = LINE_FEED;
+            if (from[taken] == delimiter || room - filled < text_mode::LINE_END_SIZE) break;
+            filled += text_mode::store_line_end(to + filled);
             ++taken;
         }
         return {taken, filled};

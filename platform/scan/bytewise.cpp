@@ -1,15 +1,15 @@
 // The reference form: every operation one byte at a time, as the rules say
-// it. The compact build runs it alone.
+// it. Every other form is tested against it; the compact build ships only
+// its line-feed marks, beside the strings form.
 #include "platform/scan_kernels.h"
+#include "platform/text_mode.h"
 
 namespace platform::scan_kernels {
 
 namespace {
-constexpr char CARRIAGE_RETURN = '\r';
-constexpr char CTRL_Z = '\x1a';
-constexpr char LINE_FEED = '\n';
-
-bool always() noexcept { return true; }
+using text_mode::CARRIAGE_RETURN;
+using text_mode::CTRL_Z;
+using text_mode::LINE_FEED;
 }  // namespace
 
 namespace bytewise {
@@ -26,8 +26,11 @@ Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Si
     while (taken < size && room - filled >= COPY_RESERVE) {
         const char c = from[taken];
         if (c == delimiter) break;
-        if (DOS_TEXT_MODE && c == LINE_FEED) to[filled++] = CARRIAGE_RETURN;
-        to[filled++] = c;
+        if (c == LINE_FEED) {
+            filled = static_cast<Size>(filled + text_mode::store_line_end(to + filled));
+        } else {
+            to[filled++] = c;
+        }
         ++taken;
     }
     return {taken, filled};
@@ -67,7 +70,7 @@ Found find_byte_counting(const char* bytes, Size size, char byte, char counted) 
 
 }  // namespace bytewise
 
-constinit const Kernel BYTEWISE = {"bytewise", always, bytewise::find_byte, bytewise::copy_text_until,
+constinit const Kernel BYTEWISE = {"bytewise", runs_everywhere, bytewise::find_byte, bytewise::copy_text_until,
                                    bytewise::translate_dos_input, bytewise::mark_byte,
                                    bytewise::find_byte_counting};
 

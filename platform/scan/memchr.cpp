@@ -8,10 +8,6 @@
 
 namespace platform::scan_kernels {
 
-namespace {
-bool always() noexcept { return true; }
-}  // namespace
-
 Size memchr_find_byte(const char* bytes, Size size, char byte) noexcept {
     if (size == 0) return 0;
     // No span is larger than PTRDIFF_MAX. Saying so keeps GCC from warning
@@ -21,7 +17,7 @@ Size memchr_find_byte(const char* bytes, Size size, char byte) noexcept {
     return hit == nullptr ? size : static_cast<Size>(static_cast<const char*>(hit) - bytes);
 }
 
-constinit const Kernel MEMCHR = {"memchr", always, memchr_find_byte, bytewise::copy_text_until,
+constinit const Kernel MEMCHR = {"memchr", runs_everywhere, memchr_find_byte, bytewise::copy_text_until,
                                  bytewise::translate_dos_input, bytewise::mark_byte,
                                  bytewise::find_byte_counting};
 

@@ -21,7 +21,7 @@ struct Sse2 {
         return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)));
     }
     [[nodiscard]] static std::uint64_t specials(Vec v) noexcept {
-        const Vec either = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\x1a')));
+        const Vec either = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(text_mode::CARRIAGE_RETURN)), _mm_cmpeq_epi8(v, _mm_set1_epi8(text_mode::CTRL_Z)));
         return static_cast<std::uint32_t>(_mm_movemask_epi8(either));
     }
     // SSE2 has no byte shuffle: each byte is stored where the next kept one
@@ -45,11 +45,7 @@ struct Sse2 {
 
 namespace platform::scan_kernels {
 
-namespace {
-bool always() noexcept { return true; }
-}  // namespace
-
-constinit const Kernel SSE2 = {"sse2", always, Blocks<Sse2>::find_byte, Blocks<Sse2>::copy_text_until,
+constinit const Kernel SSE2 = {"sse2", runs_everywhere, Blocks<Sse2>::find_byte, Blocks<Sse2>::copy_text_until,
                                Blocks<Sse2>::translate_dos_input, Blocks<Sse2>::mark_byte,
                                Blocks<Sse2>::find_byte_counting};
 

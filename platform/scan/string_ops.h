@@ -16,10 +16,14 @@
 
 namespace platform::string_ops {
 
-#if PLATFORM_DOS && defined(__i386__)
+// 16-bit code for the 386 writes them in place; the 8086 build says so.
+#if PLATFORM_COMPACT && defined(__i386__)
 #define PLATFORM_STRING_INSTRUCTIONS 1
 #else
 #define PLATFORM_STRING_INSTRUCTIONS 0
+#endif
+#ifndef PLATFORM_DOS_8086
+#define PLATFORM_DOS_8086 0
 #endif
 
 #if PLATFORM_DOS_8086

@@ -4,6 +4,7 @@
 // C++ stand-ins of those instructions, as one more form under test.
 #include "platform/scan/string_ops.h"
 #include "platform/scan_kernels.h"
+#include "platform/text_mode.h"
 
 namespace platform::scan_kernels {
 
@@ -12,11 +13,9 @@ namespace {
 using string_ops::find;
 using string_ops::move;
 
-constexpr char CARRIAGE_RETURN = '\r';
-constexpr char CTRL_Z = '\x1a';
-constexpr char LINE_FEED = '\n';
-
-bool always() noexcept { return true; }
+using text_mode::CARRIAGE_RETURN;
+using text_mode::CTRL_Z;
+using text_mode::LINE_FEED;
 
 [[nodiscard]] Size distance(const char* from, const char* to) noexcept { return static_cast<Size>(to - from); }
 
@@ -40,8 +39,7 @@ Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Si
         if (DOS_TEXT_MODE) {
             span = distance(from, find(from, span, LINE_FEED));
             if (span == 0) {
-                *out++ = CARRIAGE_RETURN;
-                *out++ = LINE_FEED;
+                out += text_mode::store_line_end(out);
                 ++from;
                 continue;
             }
@@ -81,7 +79,7 @@ Found find_byte_counting(const char* bytes, Size size, char byte, char counted) 
 
 // Only the compact build, which marks no line feeds, ships this form: the
 // marks are the reference's.
-constinit const Kernel STRINGS = {"strings", always, strings::find_byte, strings::copy_text_until,
+constinit const Kernel STRINGS = {"strings", runs_everywhere, strings::find_byte, strings::copy_text_until,
                                   strings::translate_dos_input, bytewise::mark_byte, strings::find_byte_counting};
 
 }  // namespace platform::scan_kernels

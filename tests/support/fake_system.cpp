@@ -103,4 +103,13 @@ const char* error_text(ErrorCode error) {
     return text.c_str();
 }
 
+// As the system that the tests stand in for says them.
+#if PLATFORM_DOS || defined(_WIN32)
+const char LINE_END[] = "\r\n";
+const char END_OF_INPUT_KEYS[] = " (end it with Ctrl-Z, then Enter)";
+#else
+const char LINE_END[] = "\n";
+const char END_OF_INPUT_KEYS[] = " (end it with Ctrl-D)";
+#endif
+
 }  // namespace platform::system

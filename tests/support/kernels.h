@@ -20,7 +20,7 @@ using platform::scan_kernels::Kernel;
     for (const Kernel* kernel : platform::scan_kernels::all()) {
         kernels.push_back(kernel);
         // After the reference, as it would stand in the DOS build's table.
-        if (!PLATFORM_DOS && kernel == &platform::scan_kernels::BYTEWISE)
+        if (!platform::COMPACT && kernel == &platform::scan_kernels::BYTEWISE)
             kernels.push_back(&platform::scan_kernels::STRINGS);
     }
     return kernels;

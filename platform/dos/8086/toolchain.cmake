@@ -63,7 +63,7 @@ set(CMAKE_AR ${dos8086_llvm_ar})
 set(CMAKE_CXX_FLAGS_INIT "-ffreestanding -fno-exceptions -fno-rtti -nostdlib \
 -fno-asynchronous-unwind-tables -fno-stack-protector -nostdlibinc \
 -isystem ${dos_dir}/include -isystem /usr/include/c++/12 -isystem /usr/include/x86_64-linux-gnu/c++/12 \
--include ${dos_dir}/freestanding.h -DPLATFORM_DOS=1 -DPLATFORM_DOS_8086=1 -flto")
+-include ${dos_dir}/freestanding.h -DPLATFORM_DOS=1 -DPLATFORM_COMPACT=1 -DPLATFORM_DOS_8086=1 -flto")
 
 set(CMAKE_CXX_LINK_EXECUTABLE
   "${dos8086_python} ${dos8086_dir}/link.py --tools llvm-link=${dos8086_llvm_link} opt=${dos8086_opt} \

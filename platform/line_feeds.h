@@ -1,0 +1,93 @@
+// The line feeds of an input buffer, for the line operations: where the
+// line at the read position ends. Internal to the platform layer and its
+// tests.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "platform/config.h"
+#include "platform/scan.h"
+
+namespace platform {
+
+// The line feeds of an input buffer, marked once, at the first line asked
+// of the buffer, a bit per byte and 64 bytes a compare. The marks of the
+// current word not yet passed are kept, so that the end of the next line
+// is the lowest of them, or else the lowest of the next word's: a few bit
+// operations on what the line before left, with no look from the read
+// position, which would first have to be loaded.
+//
+// Invariant: while feeds_at_ is the read position, feeds_ holds the marks
+// of word word_ from feeds_at_ on. A read that moves the position in
+// another way leaves feeds_at_ behind, and the marks are found again from
+// the position at the next look; reset() does the same for a new buffer.
+class LineFeedMarks {
+public:
+    // For a new fill of the buffer, of `end` bytes.
+    void reset(Size end) noexcept {
+        end_ = end;
+        marked_ = false;
+        feeds_at_ = NO_POSITION;
+        far_from_ = NO_POSITION;
+    }
+    // Index of the next line feed in the buffer `bytes` from `pos`, which
+    // is before its end, or the end when none comes. The marks kept are then
+    // those after it.
+    [[nodiscard]] Size next(const char* bytes, Size pos) noexcept {
+        // Out of line, so that `pos` need not be kept across a call here.
+        if (feeds_at_ != pos) return next_after_sync(bytes, pos);
+        return next_kept();
+    }
+
+private:
+    // The next line feed from the kept marks, which hold.
+    [[nodiscard]] Size next_kept() noexcept {
+        std::uint64_t marks = feeds_;
+        Size word = word_;
+        if (marks == 0) {
+            ++word;
+            marks = line_feeds_[word];
+            if (marks == 0) return search_far(static_cast<Size>(word + 1));
+            word_ = word;  // stored only when it moves on
+        }
+        const auto feed = static_cast<Size>(word * 64 + static_cast<Size>(std::countr_zero(marks)));
+        feeds_ = marks & (marks - 1);
+        feeds_at_ = static_cast<Size>(feed + 1);
+        return feed;
+    }
+    [[nodiscard]] Size next_after_sync(const char* bytes, Size pos) noexcept;
+    void mark(const char* bytes) noexcept;
+    // The first line feed at or after word `word`, for a line that runs past
+    // the kept marks and the word after them.
+    [[nodiscard]] Size search_far(Size word) noexcept;
+
+    static constexpr auto NO_POSITION = static_cast<Size>(~Size{0});
+    Size end_ = 0;
+    bool marked_ = false;
+    // A word for each 64 bytes, and two more, always clear, for the look
+    // past the end.
+    alignas(64) std::array<std::uint64_t, (BUFFER_SIZE + 63) / 64 + 2> line_feeds_;
+    Size feeds_at_ = NO_POSITION;
+    Size word_ = 0;
+    std::uint64_t feeds_ = 0;
+    // The last far search: from word far_from_, it found far_feed_ (the end
+    // for none).
+    Size far_from_ = NO_POSITION;
+    Size far_feed_ = 0;
+};
+
+// The same service for the compact build: a plain search from the position.
+class LineFeedSearch {
+public:
+    void reset(Size end) noexcept { end_ = end; }
+    [[nodiscard]] Size next(const char* bytes, Size pos) const noexcept {
+        return static_cast<Size>(pos + find_byte(bytes + pos, static_cast<Size>(end_ - pos), '\n'));
+    }
+
+private:
+    Size end_ = 0;
+};
+
+}  // namespace platform
