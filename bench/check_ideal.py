@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Checks that each idealised loop gives its program's output, byte for
-byte, on random inputs built to hit the corners (CR LF and lone CRs, a CR
+"""Checks that each idealised loop, and trimtail's shape loop, gives its
+program's output, byte for byte, on random inputs built to hit the corners (CR LF and lone CRs, a CR
 at a read's end, Ctrl-Z, NUL, blanks, slashes and stars, lines past 998
 bytes and past a 128 KiB read), and on any corpus files given.
 
@@ -19,6 +19,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 PROGRAMS = [line.strip() for line in (ROOT / "programs.list").read_text().splitlines()
             if line.strip() and not line.startswith("#")]
 READ = 128 * 1024
+# Each yardstick loop (bench/ideal.cpp, bench/shape.cpp) and its program.
+LOOPS = [(f"ideal_{name}", name) for name in PROGRAMS] + [("shape_trimtail", "trimtail")]
 
 
 def has_avx2():
@@ -72,13 +74,13 @@ def dump(label, data, at):
     print(f"  {label} at {start}: {data[start:start + 48].hex(' ')}")
 
 
-def check(build, name, data, label):
+def check(build, loop, name, data, label):
     want = output(build / name / name, data)
-    got = output(build / "bench" / f"ideal_{name}", data)
+    got = output(build / "bench" / loop, data)
     if got == want:
         return True
     at = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
-    print(f"{name}: the idealised loop differs on {label} at byte {at} "
+    print(f"{loop} differs from {name} on {label} at byte {at} "
           f"(program {len(want)} bytes, loop {len(got)})")
     dump("program", want, at)
     dump("loop   ", got, at)
@@ -98,9 +100,9 @@ def main():
     rng = random.Random(19)
     inputs = [(random_input(rng, i), f"random input {i}") for i in range(args.cases)]
     inputs += [(pathlib.Path(c).read_bytes(), c) for c in args.corpora]
-    ok = all(check(build, name, data, label) for name in PROGRAMS for data, label in inputs)
+    ok = all(check(build, loop, name, data, label) for loop, name in LOOPS for data, label in inputs)
     if ok:
-        print(f"{len(PROGRAMS)} loops agree with their programs on {len(inputs)} inputs")
+        print(f"{len(LOOPS)} loops agree with their programs on {len(inputs)} inputs")
     return 0 if ok else 1
 
 

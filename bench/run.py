@@ -7,11 +7,14 @@
            file, and through pipes (cat corpus | program | cat); the
            figure is program time / loop time. The outputs are checked
            equal first.
+    shape  trimtail against the loop of its own shape (bench/shape.cpp),
+           and that loop against the idealised one, the same way
     peers  against cat and the tools a user would pick instead, on a
            generated corpus and on the headers; the figure is peer / ours.
 
     python3 bench/run.py                 # both, 256 MiB corpora
     python3 bench/run.py ideal --pairs 9
+    python3 bench/run.py shape --size 64
     python3 bench/run.py peers --size 64 --pairs 5
 
 Runs alternate, ours then the other, and each ratio is taken within a pair,
@@ -155,9 +158,33 @@ def against_ideal(build, work, size_mib, count):
     print()
 
 
+def against_shape(build, work, size_mib, count):
+    paths = corpora.make(work, size_mib)
+    print(f"### trimtail in its own shape, {size_mib} MiB corpora, median of {count} pairs\n")
+    print("| corpus | way | trimtail / shape loop | shape loop / idealised loop |")
+    print("|---|---|---:|---:|")
+    program = shlex.quote(str(build / "trimtail" / "trimtail"))
+    shape = shlex.quote(str(build / "bench" / "shape_trimtail"))
+    ideal = shlex.quote(str(build / "bench" / "ideal_trimtail"))
+    for kind, corpus in paths.items():
+        if len({output_digest(command, corpus) for command in (program, shape, ideal)}) != 1:
+            raise SystemExit(f"trimtail: a loop's output differs on {corpus}")
+        written = shlex.quote(str(work / "written.tmp"))
+        for way, form in (("to /dev/null", "{} > /dev/null"), ("to a file", "{} > " + written),
+                          ("pipe", "cat {corpus} | {} | cat > /dev/null")):
+            cells = []
+            for ours, theirs in ((program, shape), (shape, ideal)):
+                _, _, ratios = pairs(form.format(ours, corpus=shlex.quote(str(corpus))),
+                                     form.format(theirs, corpus=shlex.quote(str(corpus))), corpus, count)
+                cells.append(f"{statistics.median(1 / r for r in ratios):.2f}")
+            print(f"| {kind} | {way} | " + " | ".join(cells) + " |", flush=True)
+    (work / "written.tmp").unlink(missing_ok=True)
+    print()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("part", nargs="?", choices=("ideal", "peers"), help="one part only")
+    parser.add_argument("part", nargs="?", choices=("ideal", "shape", "peers"), help="one part only")
     parser.add_argument("--build", default=str(ROOT / "build" / "release"), help="release build folder")
     parser.add_argument("--size", type=int, default=256, help="corpus size in MiB")
     parser.add_argument("--pairs", type=int, default=7, help="alternating pairs per comparison (5 or more)")
@@ -171,7 +198,9 @@ def main():
     print(f"CPU: {cpu_name()}, {os.cpu_count()} logical CPUs\n")
     if args.part in (None, "ideal"):
         against_ideal(build, pathlib.Path(args.work), args.size, args.pairs)
-    if args.part == "ideal":
+    if args.part in (None, "shape"):
+        against_shape(build, pathlib.Path(args.work), args.size, args.pairs)
+    if args.part in ("ideal", "shape"):
         return 0
     synthetic, small, real = make_corpora(build, pathlib.Path(args.work), args.size)
     binary = {name: shlex.quote(str(build / name / name)) for name in PROGRAMS}

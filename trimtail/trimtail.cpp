@@ -74,9 +74,9 @@ std::int16_t main_routine() {
 
         if (p >= 0) {
             // Where the line feed already stands right after the last
-            // non-blank, the NUL after it does too: fetch_line stores a line
-            // feed only before its NUL. Written again, those two bytes would
-            // make the copy out of `line` wait for them to reach the cache.
+            // non-blank, the NUL after it does too (fetch_line stores a line
+            // feed only right before its NUL): both stand as step 4 puts
+            // them.
             if (line[static_cast<std::size_t>(p + 1)] != '\n') {
                 line[static_cast<std::size_t>(p + 1)] = '\n';
                 line[static_cast<std::size_t>(p + 2)] = '\0';

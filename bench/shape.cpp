@@ -1,0 +1,94 @@
+// The yardstick for trimtail's speed in its own shape: each line copied
+// into a 1000-byte array, at most 998 characters of it, trimmed there, then
+// copied out of it with CR LF, as the best loop one thread can run that
+// shape. The reads, DOS text mode and the output are the idealised loops'
+// (loop_io.h); the output is trimtail's, byte for byte.
+//
+// The array is filled in 32-byte blocks on a grid from its start, and
+// every load out of it (the trim's, then the copy's) is one block of that
+// grid, so that each is served whole by one earlier store. The trim looks
+// at the block that holds the line's last byte first, its mask cut to the
+// line's length, and finds the last non-blank with a count of leading
+// zeros.
+#include "loop_io.h"
+
+namespace {
+
+constexpr std::size_t LINE_BUFFER_SIZE = 1000;
+constexpr std::size_t KEPT = LINE_BUFFER_SIZE - 2;
+
+// Room for the whole blocks over KEPT bytes.
+alignas(64) char line[(KEPT + 31) / 32 * 32];
+// Of a line that crosses reads: how much of it `line` holds so far.
+std::size_t gathered;
+bool in_line;
+
+// p[0, n) into line, n <= KEPT, in whole blocks: reads up to 31 bytes
+// past p + n.
+inline void copy_in(const char* p, std::size_t n) {
+    for (std::size_t k = 0; k < n; k += 32) {
+        __m256i v = load(p + k);
+        // A vector move: GCC would otherwise make the loop `rep movsb`.
+        asm("" : "+x"(v));
+        store(line + k, v);
+    }
+}
+
+// Length of line[0, n) without its trailing spaces and tabs.
+[[nodiscard]] inline std::size_t trimmed(std::size_t n) {
+    while (n > 0) {
+        const std::size_t start = (n - 1) & ~std::size_t{31};
+        const __m256i v = load(line + start);
+        std::uint32_t text = ~(equal(v, ' ') | equal(v, '\t'));
+        const std::size_t inside = n - start;
+        if (inside < 32) text &= (std::uint32_t{1} << inside) - 1;
+        if (text != 0) return start + 32 - static_cast<std::size_t>(__builtin_clz(text));
+        n = start;
+    }
+    return 0;
+}
+
+inline void put_line(std::size_t n) {
+    const std::size_t length = trimmed(n);
+    if (length == 0) return;
+    emit(line, length);
+    emit_line_end();
+}
+
+// p[0, n) to the end of a line that crosses reads, as far as KEPT.
+void gather(const char* p, std::size_t n) {
+    const std::size_t room = KEPT - gathered;
+    const std::size_t kept = n < room ? n : room;
+    std::memcpy(line + gathered, p, kept);
+    gathered += kept;
+}
+
+void run() {
+    while (const std::size_t n = fill()) {
+        std::size_t from = 0;
+        if (in_line) {
+            const std::size_t feed = first_feed(0, n);
+            gather(in, feed < n ? text_end(0, feed) : n);
+            if (feed == n) continue;
+            put_line(gathered);
+            in_line = false;
+            from = feed + 1;
+        }
+        const std::size_t rest = each_line(from, n, [](std::size_t start, std::size_t feed) {
+            const std::size_t length = text_end(start, feed) - start;
+            const std::size_t kept = length < KEPT ? length : KEPT;
+            copy_in(in + start, kept);
+            put_line(kept);
+        });
+        if (rest < n) {
+            in_line = true;
+            gathered = 0;
+            gather(in + rest, n - rest);
+        }
+    }
+    if (in_line) put_line(gathered);
+}
+
+}  // namespace
+
+int main() { return run_loop(run); }
