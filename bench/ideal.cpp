@@ -15,12 +15,6 @@ namespace {
 #if IDEAL_JOB == 1
 constexpr std::size_t KEPT = 998;
 
-// A line that crosses reads, its first KEPT characters.
-alignas(64) char pending_space[SLACK + KEPT + SLACK];
-char* const pending = pending_space + SLACK;
-std::size_t pending_length;
-bool in_line;
-
 // Length of p[0, n) without its trailing blanks; reads up to 31 bytes
 // before p.
 [[nodiscard]] inline std::size_t trimmed(const char* p, std::size_t n) {
@@ -34,40 +28,13 @@ bool in_line;
     return 0;
 }
 
-inline void put_trimmed(const char* p, std::size_t n) {
-    const std::size_t length = trimmed(p, n < KEPT ? n : KEPT);
-    if (length == 0) return;
-    emit(p, length);
-    emit_line_end();
-}
-
-void keep(const char* p, std::size_t n) {
-    const std::size_t room = KEPT - pending_length;
-    std::memcpy(pending + pending_length, p, n < room ? n : room);
-    pending_length += n < room ? n : room;
-}
-
 void run() {
-    while (const std::size_t n = fill()) {
-        std::size_t from = 0;
-        if (in_line) {
-            const std::size_t feed = first_feed(0, n);
-            keep(in, feed < n ? text_end(0, feed) : n);
-            if (feed == n) continue;
-            put_trimmed(pending, pending_length);
-            in_line = false;
-            from = feed + 1;
-        }
-        const std::size_t rest = each_line(from, n, [](std::size_t start, std::size_t feed) {
-            put_trimmed(in + start, text_end(start, feed) - start);
-        });
-        if (rest < n) {
-            in_line = true;
-            pending_length = 0;
-            keep(in + rest, n - rest);
-        }
-    }
-    if (in_line) put_trimmed(pending, pending_length);
+    each_line_text<KEPT>([](const char* p, std::size_t n) {
+        const std::size_t length = trimmed(p, n < KEPT ? n : KEPT);
+        if (length == 0) return;
+        emit(p, length);
+        emit_line_end();
+    });
 }
 #elif IDEAL_JOB == 2
 constexpr std::size_t LEAD = 17;

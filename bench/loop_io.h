@@ -212,6 +212,42 @@ inline std::size_t each_line(std::size_t from, std::size_t n, Line line) {
     return n;
 }
 
+// Calls line(p, n) with the text of every line of the input, p[0, n),
+// without its line end: where it lies, when one read holds it whole, and
+// its first `most` bytes gathered, when it crosses reads. p[-SLACK, 0) and
+// p[n, n + SLACK) may be read.
+template <std::size_t most, typename Line>
+void each_line_text(Line line) {
+    alignas(64) static char pending_space[SLACK + most + SLACK];
+    char* const pending = pending_space + SLACK;
+    std::size_t pending_length = 0;
+    bool in_line = false;
+    const auto keep = [&](const char* p, std::size_t n) {
+        const std::size_t room = most - pending_length;
+        std::memcpy(pending + pending_length, p, n < room ? n : room);
+        pending_length += n < room ? n : room;
+    };
+    while (const std::size_t n = fill()) {
+        std::size_t from = 0;
+        if (in_line) {
+            const std::size_t feed = first_feed(0, n);
+            keep(in, feed < n ? text_end(0, feed) : n);
+            if (feed == n) continue;
+            line(pending, pending_length);
+            in_line = false;
+            from = feed + 1;
+        }
+        const std::size_t rest = each_line(
+            from, n, [&line](std::size_t start, std::size_t feed) { line(in + start, text_end(start, feed) - start); });
+        if (rest < n) {
+            in_line = true;
+            pending_length = 0;
+            keep(in + rest, n - rest);
+        }
+    }
+    if (in_line) line(pending, pending_length);
+}
+
 // Runs the loop, with the output flushed at the end.
 inline int run_loop(void (*run)()) {
     // A write larger than the pipe waits for the reader halfway: the output

@@ -19,9 +19,6 @@ constexpr std::size_t KEPT = LINE_BUFFER_SIZE - 2;
 
 // Room for the whole blocks over KEPT bytes.
 alignas(64) char line[(KEPT + 31) / 32 * 32];
-// Of a line that crosses reads: how much of it `line` holds so far.
-std::size_t gathered;
-bool in_line;
 
 // p[0, n) into line, n <= KEPT, in whole blocks: reads up to 31 bytes
 // past p + n.
@@ -48,45 +45,15 @@ inline void copy_in(const char* p, std::size_t n) {
     return 0;
 }
 
-inline void put_line(std::size_t n) {
-    const std::size_t length = trimmed(n);
-    if (length == 0) return;
-    emit(line, length);
-    emit_line_end();
-}
-
-// p[0, n) to the end of a line that crosses reads, as far as KEPT.
-void gather(const char* p, std::size_t n) {
-    const std::size_t room = KEPT - gathered;
-    const std::size_t kept = n < room ? n : room;
-    std::memcpy(line + gathered, p, kept);
-    gathered += kept;
-}
-
 void run() {
-    while (const std::size_t n = fill()) {
-        std::size_t from = 0;
-        if (in_line) {
-            const std::size_t feed = first_feed(0, n);
-            gather(in, feed < n ? text_end(0, feed) : n);
-            if (feed == n) continue;
-            put_line(gathered);
-            in_line = false;
-            from = feed + 1;
-        }
-        const std::size_t rest = each_line(from, n, [](std::size_t start, std::size_t feed) {
-            const std::size_t length = text_end(start, feed) - start;
-            const std::size_t kept = length < KEPT ? length : KEPT;
-            copy_in(in + start, kept);
-            put_line(kept);
-        });
-        if (rest < n) {
-            in_line = true;
-            gathered = 0;
-            gather(in + rest, n - rest);
-        }
-    }
-    if (in_line) put_line(gathered);
+    each_line_text<KEPT>([](const char* p, std::size_t n) {
+        const std::size_t kept = n < KEPT ? n : KEPT;
+        copy_in(p, kept);
+        const std::size_t length = trimmed(kept);
+        if (length == 0) return;
+        emit(line, length);
+        emit_line_end();
+    });
 }
 
 }  // namespace

@@ -32,14 +32,7 @@ constexpr std::array<std::uint64_t, 256> KEPT_INDICES = [] {
 }  // namespace
 }  // namespace platform::scan_kernels
 
-// From here on, everything is built for AVX2: nothing with outside linkage
-// follows, so no copy of a shared inline function can be taken for AVX2.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,popcnt"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,popcnt")
-#endif
+PLATFORM_TARGET_BEGIN("avx2,popcnt")
 
 namespace platform::scan_kernels {
 namespace {
@@ -96,16 +89,10 @@ struct Avx2 {
 
 #include "platform/scan/blocks.h"
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+PLATFORM_TARGET_END()
 
 namespace platform::scan_kernels {
-constinit const Kernel AVX2 = {"avx2", cpu_features::has_avx2, Blocks<Avx2>::find_byte, Blocks<Avx2>::copy_text_until,
-                                 Blocks<Avx2>::translate_dos_input, Blocks<Avx2>::mark_byte,
-                                 Blocks<Avx2>::find_byte_counting};
+constinit const Kernel AVX2 = Blocks<Avx2>::kernel("avx2", cpu_features::has_avx2);
 }  // namespace platform::scan_kernels
 
 #endif

@@ -11,15 +11,7 @@
 
 #include "platform/scan/cpu_features.h"
 
-// From here on, everything is built for AVX-512: nothing with outside
-// linkage follows, so no copy of a shared inline function can be taken for
-// it.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi")
-#endif
+PLATFORM_TARGET_BEGIN("avx512f,avx512bw,avx512vbmi2,popcnt,bmi")
 
 namespace platform::scan_kernels {
 namespace {
@@ -45,16 +37,10 @@ struct Avx512 {
 
 #include "platform/scan/blocks.h"
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+PLATFORM_TARGET_END()
 
 namespace platform::scan_kernels {
-constinit const Kernel AVX512 = {"avx512", cpu_features::has_avx512, Blocks<Avx512>::find_byte, Blocks<Avx512>::copy_text_until,
-                                 Blocks<Avx512>::translate_dos_input, Blocks<Avx512>::mark_byte,
-                                 Blocks<Avx512>::find_byte_counting};
+constinit const Kernel AVX512 = Blocks<Avx512>::kernel("avx512", cpu_features::has_avx512);
 }  // namespace platform::scan_kernels
 
 #endif

@@ -176,6 +176,11 @@ struct Blocks {
         }
         return {size, tally};
     }
+
+    // The form's entry in the table of forms.
+    [[nodiscard]] static constexpr Kernel kernel(const char* name, bool (*usable)() noexcept) noexcept {
+        return {name, usable, find_byte, copy_text_until, translate_dos_input, mark_byte, find_byte_counting};
+    }
 };
 
 }  // namespace

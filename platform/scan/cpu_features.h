@@ -1,7 +1,8 @@
 // Which vector instructions this CPU runs as the system has them enabled:
 // the CPU has them, and the system saves their registers. glibc has found
 // this out already at load time; elsewhere CPUID and XGETBV tell. For the
-// x86-64 forms alone, included before they name their instruction set.
+// x86-64 forms alone, included before they name their instruction set,
+// which they do with the macros here.
 #pragma once
 
 #include <cpuid.h>
@@ -15,6 +16,21 @@
 #define PLATFORM_GLIBC_CPU_FEATURES 1
 #else
 #define PLATFORM_GLIBC_CPU_FEATURES 0
+#endif
+
+// Everything from PLATFORM_TARGET_BEGIN to PLATFORM_TARGET_END is built
+// for the instruction set named, `features` as the target attribute takes
+// them. A form's file names it after everything it includes: nothing with
+// outside linkage is defined in between, so no copy of a shared inline
+// function can be taken for it.
+#define PLATFORM_PRAGMA(...) _Pragma(#__VA_ARGS__)
+#if defined(__clang__)
+#define PLATFORM_TARGET_BEGIN(features) \
+    PLATFORM_PRAGMA(clang attribute push(__attribute__((target(features))), apply_to = function))
+#define PLATFORM_TARGET_END() PLATFORM_PRAGMA(clang attribute pop)
+#else
+#define PLATFORM_TARGET_BEGIN(features) PLATFORM_PRAGMA(GCC push_options) PLATFORM_PRAGMA(GCC target(features))
+#define PLATFORM_TARGET_END() PLATFORM_PRAGMA(GCC pop_options)
 #endif
 
 namespace platform::scan_kernels::cpu_features {

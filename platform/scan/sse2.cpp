@@ -45,9 +45,7 @@ struct Sse2 {
 
 namespace platform::scan_kernels {
 
-constinit const Kernel SSE2 = {"sse2", runs_everywhere, Blocks<Sse2>::find_byte, Blocks<Sse2>::copy_text_until,
-                               Blocks<Sse2>::translate_dos_input, Blocks<Sse2>::mark_byte,
-                               Blocks<Sse2>::find_byte_counting};
+constinit const Kernel SSE2 = Blocks<Sse2>::kernel("sse2", runs_everywhere);
 
 }  // namespace platform::scan_kernels
 

@@ -6,7 +6,22 @@ import pathlib
 import re
 
 TABLE = pathlib.Path(__file__).resolve().parent / "programs.cases"
-PROGRAM_LIST = pathlib.Path(__file__).resolve().parents[2] / "programs.list"
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+PROGRAM_LIST = ROOT / "programs.list"
+
+
+def _constant(header, name):
+    """An integer constant of the programs' sources, as they are built with it."""
+    match = re.search(rf"\b{name}\s*=\s*(\d+)\s*;", (ROOT / header).read_text())
+    if not match:
+        raise LookupError(f"{header} defines no {name}")
+    return int(match.group(1))
+
+
+# The limits of the rules: the characters of a line that trimtail keeps,
+# and those that cutlead cuts.
+KEPT = _constant("common/filters.h", "LINE_BUFFER_SIZE") - 2
+LEAD = _constant("cutlead/cutlead.h", "LEAD_COLUMNS")
 
 
 def programs():
@@ -124,15 +139,19 @@ def output(program, data):
     if lines[-1] == b"":
         lines.pop()
     if program == "trimtail":
-        kept = [line[:998].rstrip(b" \t") for line in lines]
+        kept = [line[:KEPT].rstrip(b" \t") for line in lines]
         return text_mode(b"".join(line + b"\n" for line in kept if line))
-    return text_mode(b"".join(line[17:] + b"\n" for line in lines))
+    if program == "cutlead":
+        return text_mode(b"".join(line[LEAD:] + b"\n" for line in lines))
+    raise ValueError(f"no model of a program named {program!r}")
 
 
 def notes(program, data):
     """What a run that is not refused says at its end of the input it left
     out, as standard error gets it in DOS text mode (a line each, with CR
     LF), for input read whole at once, as from a file."""
+    if program not in programs():
+        raise ValueError(f"no model of a program named {program!r}")
     ctrl_z = data.find(b"\x1a")
     text = (data if ctrl_z < 0 else data[:ctrl_z]).replace(b"\r", b"")
     said = []
@@ -140,11 +159,11 @@ def notes(program, data):
         lines = text.split(b"\n")
         if lines[-1] == b"":
             lines.pop()
-        cut = [number for number, line in enumerate(lines, 1) if len(line) > 998]
+        cut = [number for number, line in enumerate(lines, 1) if len(line) > KEPT]
         if len(cut) == 1:
-            said.append(f"1 line was longer than 998 characters and was cut: line {cut[0]}")
+            said.append(f"1 line was longer than {KEPT} characters and was cut: line {cut[0]}")
         elif cut:
-            said.append(f"{len(cut)} lines were longer than 998 characters and were cut; the first is line {cut[0]}")
+            said.append(f"{len(cut)} lines were longer than {KEPT} characters and were cut; the first is line {cut[0]}")
     if program == "uncomment":
         at = 0
         while (start := text.find(b"/*", at)) >= 0:

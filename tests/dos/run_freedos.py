@@ -23,7 +23,6 @@ reached AUTOEXEC.BAT within BOOT_TIMEOUT seconds (SeaBIOS stalls now and
 then) is tried again. The results are read back with mtools."""
 import os
 import pathlib
-import re
 import shutil
 import signal
 import subprocess
@@ -70,23 +69,6 @@ def mtools(*command):
 
 def status_lines(stem):
     return [f"IF ERRORLEVEL 1 ECHO {stem} 1 > COM1\r\n", f"IF ERRORLEVEL 2 ECHO {stem} 2 > COM1\r\n"]
-
-
-def uncomment(text):
-    return re.sub(rb"/\*.*?\*/", b"", text, flags=re.S)
-
-
-def trimtail(text):
-    lines = []
-    for line in text.split(b"\n")[:-1]:
-        line = line[:998].rstrip(b" \t")
-        if line:
-            lines.append(line)
-    return b"".join(line + b"\r\n" for line in lines)
-
-
-def cutlead(text):
-    return b"".join(line[17:] + b"\r\n" for line in text.split(b"\r\n")[:-1])
 
 
 def boot(work, floppy, data):
@@ -262,7 +244,7 @@ def run_all(build, table, work):
             failures.append(f"{case['program']} / {case['name']}: status {status}, {got} (expected {len(expected)})")
 
     total += 1
-    want = cutlead(trimtail(re.sub(rb"/\*.*?\*/", b"", pipe_text, flags=re.S)))
+    want = cases.output("cutlead", cases.output("trimtail", cases.output("uncomment", pipe_text)))
     got = (out / "PIPE.OUT").read_bytes()
     if got != want or statuses.get("PIPE", 0) != 0:
         failures.append(f"pipe: status {statuses.get('PIPE', 0)}, {len(got)} bytes out (expected {len(want)})")
@@ -295,7 +277,7 @@ def run_all(build, table, work):
     # The full disk: status 1, an exact prefix, soon, and the one line.
     total += 1
     full = (out / "FULL.OUT").read_bytes() if (out / "FULL.OUT").exists() else b""
-    expected = trimtail(big.replace(b"\r", b""))
+    expected = cases.output("trimtail", big)
     took = seen.get("after-full", 0) - seen.get("full-disk", 0)
     message = "trimtail: write error: disk full"
     if statuses.get("FULL", 0) != 1:
@@ -314,25 +296,25 @@ def run_all(build, table, work):
     if (out / "B" / "NOTES.TXT").read_bytes() != notes:
         failures.append("example_in_place / full_disk: NOTES.TXT was not left as it was")
     total += 1
-    if (out / "NOTES.TXT").read_bytes() != trimtail(notes.replace(b"\r", b"")):
+    if (out / "NOTES.TXT").read_bytes() != cases.output("trimtail", notes):
         failures.append("example_in_place / room: NOTES.TXT was not trimmed in place")
     total += 1
     all_txt = out / "SRC" / "ALL.TXT"
     got = all_txt.read_bytes() if all_txt.exists() else None
     # FOR takes the files in the order the directory lists them.
-    if got not in {b"".join(cases.text_mode(uncomment(sources[n].replace(b"\r", b""))) for n in order)
+    if got not in {b"".join(cases.output("uncomment", sources[n]) for n in order)
                    for order in (sorted(sources), sorted(sources, reverse=True))}:
         failures.append(f"example_every_source_into_one: ALL.TXT is {got!r}")
     for name, text in sources.items():
         total += 1
         bare = out / "SRC" / "BARE" / name
         got = bare.read_bytes() if bare.exists() else None
-        if got != cases.text_mode(uncomment(text.replace(b"\r", b""))):
+        if got != cases.output("uncomment", text):
             failures.append(f"example_each_source / {name}: {got!r}")
     total += 1
-    note = "trimtail: 1 line was longer than 998 characters and was cut: line 2"
+    note = f"trimtail: 1 line was longer than {cases.KEPT} characters and was cut: line 2"
     long_out = (out / "LONG.OUT").read_bytes()
-    if note not in lines or statuses.get("LONG", 0) != 0 or long_out != b"short\r\n" + b"x" * 998 + b"\r\n":
+    if note not in lines or statuses.get("LONG", 0) != 0 or long_out != b"short\r\n" + b"x" * cases.KEPT + b"\r\n":
         failures.append(f"note_of_cut_lines: status {statuses.get('LONG', 0)}, no '{note}' in {lines}")
     total += 1
     said = [line.decode() for line in cases.notes("trimtail", far).splitlines()]

@@ -29,7 +29,7 @@ const std::vector<std::string> BLOCKS = {
     "int main(void)   \n{\n\treturn 0; /* done */\t \n}\n\n",
     "0123456789abcdefgHIJ\r\nshort\r\n\r\n   \t\r\n",
     "a = b //* not a comment */ + c;\nratio = x / y;\n/*/ odd */ z\n",
-    std::string(1200, 'L') + "  \n" + std::string(998, ' ') + "gone\n",
+    std::string(1200, 'L') + "  \n" + std::string(model::KEPT, ' ') + "gone\n",
     std::string("/* a comment\n   over lines ***/ code();  \n\xff\xfe bytes ") + '\0' + " and NUL\n",
     "2026-12-20 03:00:00 [INFO] started   \n2026-12-20 03:00:01 [WARN] */ stray\n",
 };
@@ -139,16 +139,18 @@ void expected(std::string_view program, std::string_view shape, std::uint64_t si
     const Run run = run_of(shape);
     const std::uint64_t length = run.head.size() + size + run.tail.size();
     if (program == "trimtail") {
-        // The first 998 characters; none of them is blank.
+        // The first KEPT characters; none of them is blank.
+        constexpr std::uint64_t KEPT = model::KEPT;
         std::string kept(run.head);
-        kept.append(static_cast<std::size_t>(std::min<std::uint64_t>(size, 998 - kept.size())), run.fill);
-        kept.append(run.tail.substr(0, std::min<std::uint64_t>(run.tail.size(), 998 - std::min<std::uint64_t>(998, kept.size()))));
-        sink(kept.substr(0, 998));
+        kept.append(static_cast<std::size_t>(std::min<std::uint64_t>(size, KEPT - kept.size())), run.fill);
+        kept.append(run.tail.substr(0, std::min<std::uint64_t>(run.tail.size(), KEPT - std::min<std::uint64_t>(KEPT, kept.size()))));
+        sink(kept.substr(0, KEPT));
         sink("\n");
     } else if (program == "cutlead") {
-        // From the 18th character on; the heads are shorter than 17.
-        if (length > 17) {
-            repeat(size - (17 - run.head.size()), run.fill, sink);
+        // From the character after the lead on; the heads are shorter.
+        constexpr std::uint64_t LEAD = model::LEAD;
+        if (length > LEAD) {
+            repeat(size - (LEAD - run.head.size()), run.fill, sink);
             sink(run.tail);
         }
         sink("\n");

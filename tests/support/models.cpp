@@ -47,7 +47,7 @@ std::string text_mode_output(std::string_view text) {
 std::string trimtail_rule(std::string_view text) {
     std::string out;
     for (std::string_view line : lines_of(text)) {
-        line = line.substr(0, 998);  // the rest of a longer line is lost
+        line = line.substr(0, KEPT);  // the rest of a longer line is lost
         const std::size_t last = line.find_last_not_of(" \t");
         if (last == std::string_view::npos) continue;  // empty or blank
         out.append(line.substr(0, last + 1)).append("\n");
@@ -58,7 +58,7 @@ std::string trimtail_rule(std::string_view text) {
 std::string cutlead_rule(std::string_view text) {
     std::string out;
     for (const std::string_view line : lines_of(text)) {
-        if (line.size() > 17) out.append(line.substr(17));
+        if (line.size() > LEAD) out.append(line.substr(LEAD));
         out += '\n';
     }
     return out;
@@ -126,12 +126,13 @@ Notes notes(std::string_view program, std::string_view input) {
         std::size_t first = 0;
         const std::vector<std::string_view> lines = lines_of(text);
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].size() <= 998) continue;
+            if (lines[i].size() <= KEPT) continue;
             if (cut++ == 0) first = i + 1;
         }
-        if (cut == 1) result.program = "1 line was longer than 998 characters and was cut: line " + std::to_string(first);
+        const std::string longer = " longer than " + std::to_string(KEPT) + " characters and ";
+        if (cut == 1) result.program = "1 line was" + longer + "was cut: line " + std::to_string(first);
         if (cut > 1) {
-            result.program = std::to_string(cut) + " lines were longer than 998 characters and were cut; the first is line " +
+            result.program = std::to_string(cut) + " lines were" + longer + "were cut; the first is line " +
                              std::to_string(first);
         }
     }

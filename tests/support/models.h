@@ -3,10 +3,19 @@
 // translation, the program's rule, then the CR LF output.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "common/filters.h"
+#include "cutlead/cutlead.h"
+
 namespace model {
+
+// The limits of the rules, as the programs are built with them: the
+// characters of a line that trimtail keeps, and those that cutlead cuts.
+inline constexpr std::size_t KEPT = LINE_BUFFER_SIZE - 2;
+inline constexpr std::size_t LEAD = cutlead::LEAD_COLUMNS;
 
 // Input that begins with a UTF-16 or UTF-32 byte order mark, or with UTF-16
 // text without one, is refused: nothing is written, and the run ends with
