@@ -46,7 +46,8 @@ namespace platform {
 void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept;
 
 // Copies text[0, size) into out[0, room) with every line feed written as
-// CR LF, as far as `out` has room for whole units (a CR LF is never split).
+// its line end (text_mode.h: CR LF in DOS text mode), as far as `out` has
+// room for whole units (a line end is never split).
 [[nodiscard]] Copied expand_line_feeds(const char* text, Size size, char* out, Size room) noexcept;
 
 namespace detail {

@@ -378,12 +378,19 @@ TEST(ReadLine, ReadErrorEndsTheLineAsTheEndOfInputWould) {
 
 TEST(Scan, ExpandStopsBeforeSplittingCrLf) {
     // Three bytes of room, and a guard after them that must stay as it is.
+    // Untranslated, the line end is the line feed alone, which fits.
     std::array<char, 16> out;
     out.fill('.');
     const platform::Copied done = platform::expand_line_feeds("ab\ncd", 5, out.data(), 3);
-    EXPECT_EQ(2u, done.taken);
-    EXPECT_EQ(2u, done.filled);
-    EXPECT_EQ("ab..............", std::string_view(out.data(), out.size()));
+    if (platform::DOS_TEXT_MODE) {
+        EXPECT_EQ(2u, done.taken);
+        EXPECT_EQ(2u, done.filled);
+        EXPECT_EQ("ab..............", std::string_view(out.data(), out.size()));
+    } else {
+        EXPECT_EQ(3u, done.taken);
+        EXPECT_EQ(3u, done.filled);
+        EXPECT_EQ("ab\n.............", std::string_view(out.data(), out.size()));
+    }
 }
 
 }  // namespace
