@@ -65,6 +65,34 @@ function(add_filter_program name)
   else()
     set(CTRL_Z_REACH "From a file the note is written whenever text comes in the read that\nheld the Ctrl-Z or within 128 KiB after it, which are read and given\nback, so that the file is still left just past the Ctrl-Z; from a pipe or\na terminal, which cannot be read on and given back, only what came in the\nsame read as the Ctrl-Z is looked at, and text that comes after that goes\nwithout a word.")
   endif()
+  # What UTF-16 and UTF-32 text without a mark is known by: the compact
+  # DOS programs know UTF-16 of ASCII text alone.
+  if(FILTER_SYSTEM STREQUAL dos)
+    set(UNMARKED_UNICODE "So is UTF-16 text without a mark: over its first 64 bytes, or all of them
+when it is shorter (8 at least, and an even number), every second byte is
+a NUL, no other one is, and three in four of the others are printable
+ASCII, tabs or line ends.
+The program has no room for more: UTF-16 of other scripts, and UTF-32
+without a mark, go through as bytes.")
+  else()
+    set(UNMARKED_UNICODE "So is UTF-16 or UTF-32 text without a mark, as its first 64 bytes show
+it, or all of them when it is shorter (8 at least, and whole code units),
+in either byte order.
+UTF-16 is known by its code units of ASCII text, a NUL at every second
+place with three in four of the bytes beside them printable ASCII, tabs
+or line ends, and beside them those of one script whose high byte is one
+value (Latin Extended, Greek, Cyrillic, Armenian, Hebrew or Arabic), or
+those of CJK text (kana, ideographs, Hangul, fullwidth forms) where
+ASCII units are as many, or a quarter of their low bytes are controls or
+from 80 on.
+UTF-32 is known by three NULs in every four bytes at fixed places, with
+three in four of the codes beside them printable ASCII, tabs or line
+ends.
+What these cannot tell goes through as bytes: UTF-16 whose first bytes
+hold two scripts beside ASCII (Greek and Cyrillic, say), or a script
+beyond these (Devanagari, Thai), or CJK text whose low bytes all look
+like letters; UTF-32 whose first 16 characters are not all Latin-1.")
+  endif()
   if(FILTER_SYSTEM STREQUAL dos)
     # Which PCs the programs run on: the 8086 build's on all of them; the
     # 386 build's from the 386 up, and beside the 8086 build's in the ZIP.

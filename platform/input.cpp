@@ -93,7 +93,7 @@ bool InputStream::refill() noexcept {
     // file, or a pipe, which is a file there, a buffer at a time: its first
     // read holds all there is to judge.)
     return encoding::mark_unfinished(buffer_.data(), count) ||
-           (!COMPACT && encoding::pairs_unfinished(buffer_.data(), count) && system::input_ready());
+           (!COMPACT && encoding::unmarked_unfinished(buffer_.data(), count) && system::input_ready());
 }
 
 bool InputStream::failed(ErrorCode error) noexcept {

@@ -42,7 +42,27 @@ const RefusalCase REFUSALS[] = {
     {"utf16_three_in_eight_other", "a\0b\0c\0d\0e\0\x01\0\x02\0\x03\0"s, Failure::none},
     {"tabs_and_line_ends_count_as_text", "\t\0\n\0\r\0\f\0\v\0a\0"s, Failure::utf16_input},
     {"nul_here_and_there_in_8bit_text", "ab\0cd\0ef\0gh\n"s, Failure::none},
+    {"letters_and_nuls_in_8bit_text", "abcdefgh\0ijklmnop\0qrstuvwx\0"s, Failure::none},
     {"nul_where_text_should_be", "h\0e\0\0\0l\0o\0"s, Failure::none},
+    // Beyond ASCII: one script beside it, or CJK.
+    {"utf16le_cyrillic_alone", "\x1f\x04\x40\x04\x38\x04\x32\x04\x35\x04\x42\x04"s, Failure::utf16_input},
+    {"utf16be_greek_beside_ascii", "\x03\xb1\0 \x03\xb2\0 \x03\xb3\0\n"s, Failure::utf16_input},
+    {"utf16le_latin_extended_beside_ascii", "b\0\x19\x01z\0n\0a\0"s, Failure::utf16_input},
+    {"utf16le_two_scripts_are_not_one", "\x1f\x04\xb1\x03\x38\x04\xb2\x03"s, Failure::none},
+    {"utf16le_script_and_cjk_are_not_one", "\x1f\x04\x0d\x54\x38\x04\x4d\x52"s, Failure::none},
+    {"utf16le_high_byte_of_no_script", "a\0\x41\x20" "b\0c\0"s, Failure::none},
+    {"utf16le_cjk_beside_ascii", "\x0d\x54\x4d\x52 \0v\0\n\0"s, Failure::utf16_input},
+    {"utf16le_cjk_alone_low_bytes_spread", "\x2d\x4e\x87\x65\x57\x5b\x26\x7b"s, Failure::utf16_input},
+    {"utf16be_kana_and_ideographs", "\x30\x42\x30\x44\x4e\x00\x4e\x8c"s, Failure::utf16_input},
+    {"letters_in_pairs_are_no_cjk", "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo", Failure::none},
+    {"base64", "aGVsbG8gd29ybGQgaGVsbG8gd29ybGQgaGVsbG8gd29ybGQgaGVsbG8gd29ybGQg", Failure::none},
+    // UTF-32 without a mark.
+    {"utf32le_unmarked", "a\0\0\0b\0\0\0"s, Failure::utf32_input},
+    {"utf32be_unmarked", "\0\0\0a\0\0\0b\0\0\0\n"s, Failure::utf32_input},
+    {"utf32_one_code_is_too_short", "a\0\0\0"s, Failure::none},
+    {"utf32_nul_code", "a\0\0\0\0\0\0\0b\0\0\0"s, Failure::none},
+    {"int32_numbers_are_no_text", "\x01\0\0\0\x02\0\0\0\x03\0\0\0\x04\0\0\0"s, Failure::none},
+    {"utf32_a_nul_missing", "a\0\0\0bc\0\0"s, Failure::none},
 };
 
 std::string pairs(std::size_t count) {
@@ -62,7 +82,7 @@ TEST(Encoding, RefusesUnicodeByItsMarkOrItsPairs) {
 TEST(Encoding, JudgesTheFirstBytesOnly) {
     std::string text = pairs(encoding::LOOK) + "no pairs from here on";
     EXPECT_EQ(Failure::utf16_input, encoding::refusal(text.data(), static_cast<Size>(text.size())));
-    text = "no pairs" + pairs(200);
+    text = "no, pairs" + pairs(200);
     EXPECT_EQ(Failure::none, encoding::refusal(text.data(), static_cast<Size>(text.size())));
 }
 
@@ -70,37 +90,40 @@ struct UndecidedCase {
     const char* name;
     std::string head;
     bool mark_unfinished;
-    bool pairs_unfinished;
+    bool unmarked_unfinished;
 };
 
 const UndecidedCase UNDECIDED[] = {
     {"ff_may_begin_a_mark", "\xff", true, true},
-    {"ff_fe_may_begin_utf32s", "\xff\xfe", true, false},
-    {"ff_fe_nul_may_begin_utf32s", "\xff\xfe\0"s, true, false},
+    {"ff_fe_may_begin_utf32s", "\xff\xfe", true, true},
+    {"ff_fe_nul_may_begin_utf32s", "\xff\xfe\0"s, true, true},
     {"four_bytes_decide_the_mark", "\xff\xfe\0\0"s, false, false},
     {"fe", "\xfe", true, true},
     {"nul", "\0"s, true, true},
-    {"two_nuls_may_begin_utf32be", "\0\0"s, true, false},
+    {"two_nuls_may_begin_utf32be", "\0\0"s, true, true},
     {"nul_then_text", "\0a"s, false, true},
     {"text", "a", false, true},
     {"text_then_nul", "a\0"s, false, true},
-    {"two_letters", "ab", false, false},
+    {"two_letters_may_be_an_ideograph", "ab", false, true},
+    {"punctuation_is_neither", ". ", false, false},
     {"pairs_so_far", "a\0b\0c\0"s, false, true},
-    {"broken_pairs", "a\0bc"s, false, false},
+    {"utf32_so_far", "a\0\0\0b\0"s, false, true},
+    {"nul_beside_nul", "a\0\0\0\0\0"s, false, false},
+    {"text_of_8_bit", "caf\xe9 au lait", false, false},
 };
 
 TEST(Encoding, SaysWhileMoreBytesMayChangeTheAnswer) {
     for (const UndecidedCase& row : UNDECIDED) {
         const auto count = static_cast<Size>(row.head.size());
         EXPECT_EQ(row.mark_unfinished, encoding::mark_unfinished(row.head.data(), count)) << row.name;
-        EXPECT_EQ(row.pairs_unfinished, encoding::pairs_unfinished(row.head.data(), count)) << row.name;
+        EXPECT_EQ(row.unmarked_unfinished, encoding::unmarked_unfinished(row.head.data(), count)) << row.name;
     }
 }
 
-TEST(Encoding, PairsAreDecidedAtTheLook) {
+TEST(Encoding, UnmarkedIsDecidedAtTheLook) {
     const std::string text = pairs(encoding::LOOK);
-    EXPECT_TRUE(encoding::pairs_unfinished(text.data(), static_cast<Size>(encoding::LOOK - 1)));
-    EXPECT_FALSE(encoding::pairs_unfinished(text.data(), encoding::LOOK));
+    EXPECT_TRUE(encoding::unmarked_unfinished(text.data(), static_cast<Size>(encoding::LOOK - 1)));
+    EXPECT_FALSE(encoding::unmarked_unfinished(text.data(), encoding::LOOK));
 }
 
 }  // namespace

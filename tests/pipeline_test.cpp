@@ -157,10 +157,19 @@ std::string utf16(std::string_view text, bool big_endian) {
     return out;
 }
 
-// UTF-16 without a mark is refused from what the first read shows of it;
-// 8-bit text with NUL bytes in it is not taken for it. UTF-32 is named as
-// such.
+std::string utf32(std::string_view text) {
+    std::string out;
+    for (const char c : text) out += std::string(1, c) + std::string(3, '\0');
+    return out;
+}
+
+// UTF-16 and UTF-32 without a mark are refused from what the first read
+// shows of them; 8-bit text with NUL bytes in it is not taken for either.
+// UTF-32 is named as such. The compact build knows UTF-16 of ASCII text
+// alone.
 TEST(Pipeline, UnicodeWithoutAMarkAndUtf32AreRefused) {
+    const std::string* const unless_compact16 = platform::COMPACT ? nullptr : &UTF16_REFUSED;
+    const std::string* const unless_compact32 = platform::COMPACT ? nullptr : &UTF32_REFUSED;
     const struct {
         const char* name;
         std::string input;
@@ -182,6 +191,12 @@ TEST(Pipeline, UnicodeWithoutAMarkAndUtf32AreRefused) {
         {"pairs_broken_after_the_first_bytes", utf16("abcd", false) + "efgh\n", nullptr},
         {"utf16_after_the_first_bytes", "0123456789abcdefgh\n" + utf16("late", false), nullptr},
         {"alternating_nul_with_a_nul_pair", std::string("a\0b\0\0\0c\0d\0\n", 11), nullptr},
+        {"utf16_of_an_odd_length_is_none", utf16("hello", false) + "\n", nullptr},
+        {"utf16_cyrillic_without_mark", std::string("\x1f\x04\x40\x04\x38\x04\x32\x04\x35\x04\x42\x04\n\0", 14),
+         unless_compact16},
+        {"utf16_ideographs_beside_ascii", std::string("\x0d\x54\x4d\x52 \0v\0\n\0", 10), unless_compact16},
+        {"utf32_little_endian_without_mark", utf32("hello  \n"), unless_compact32},
+        {"utf32_of_a_length_of_no_whole_units", utf32("hello") + "\n", nullptr},
     };
     for (const auto& row : rows) {
         // Reads of 3 bytes of an input that is there at once, as a file's

@@ -27,15 +27,12 @@ std::int16_t fetch_line(std::span<char> line, std::int16_t limit) {
     std::int16_t read = 0;
 
     // Steps 2 to 5 for every character before the line feed, taken a piece
-    // at a time: store while read < limit - 2, count them all. `room` is
-    // what the test still lets store: limit - 2 - read, until the limit.
-    auto room = static_cast<std::size_t>(limit - 2);
+    // at a time: store while read < limit - 2, count them all.
     platform::LinePiece piece;
     do {
+        const std::size_t room = read < limit - 2 ? static_cast<std::size_t>(limit - 2 - read) : 0;
         piece = platform::take_line_run(line.subspan(static_cast<std::size_t>(stored), room));
-        const std::size_t kept = std::min(piece.text.size(), room);
-        stored = static_cast<std::int16_t>(stored + static_cast<std::int16_t>(kept));
-        room -= kept;
+        stored = static_cast<std::int16_t>(stored + static_cast<std::int16_t>(std::min(piece.text.size(), room)));
         read = saturating_add(read, piece.text.size());
     } while (!piece.line_over());
     // The line feed is taken with the piece that it ends; without one, the

@@ -16,18 +16,26 @@ namespace {
 
 // For each mask of 8 bytes, a bit set for each byte to drop: the indices
 // of the bytes kept, packed low, then 0x80s, which a shuffle makes zero.
-constexpr std::array<std::uint64_t, 256> KEPT_INDICES = [] {
-    std::array<std::uint64_t, 256> table{};
+// Made when the form is found usable: as a constant it would take 2 KiB
+// of every program's file, a page more of it.
+std::array<std::uint64_t, 256> KEPT_INDICES;
+
+void make_kept_indices() noexcept {
     for (unsigned mask = 0; mask < 256; ++mask) {
         std::uint64_t indices = 0;
         unsigned kept = 0;
         for (unsigned k = 0; k < 8; ++k)
             if ((mask >> k & 1) == 0) indices |= std::uint64_t{k} << (8 * kept++);
         for (; kept < 8; ++kept) indices |= std::uint64_t{0x80} << (8 * kept);
-        table[mask] = indices;
+        KEPT_INDICES[mask] = indices;
     }
-    return table;
-}();
+}
+
+bool usable() noexcept {
+    if (!cpu_features::has_avx2()) return false;
+    make_kept_indices();
+    return true;
+}
 
 }  // namespace
 }  // namespace platform::scan_kernels
@@ -92,7 +100,7 @@ struct Avx2 {
 PLATFORM_TARGET_END()
 
 namespace platform::scan_kernels {
-constinit const Kernel AVX2 = Blocks<Avx2>::kernel("avx2", cpu_features::has_avx2);
+constinit const Kernel AVX2 = Blocks<Avx2>::kernel("avx2", usable);
 }  // namespace platform::scan_kernels
 
 #endif

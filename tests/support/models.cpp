@@ -81,25 +81,70 @@ std::string uncomment_rule(std::string_view text) {
 
 namespace {
 
-// UTF-16 without a mark, as the first 64 bytes show it (or a smaller
-// buffer's worth), 8 at least: a NUL at every second place and only there,
-// the same places throughout, and three in four of the other bytes
-// printable ASCII or the controls of text (tab to CR).
-bool unmarked_utf16(std::string_view input) {
-    const std::string_view head = input.substr(0, std::min<std::size_t>(64, platform::BUFFER_SIZE));
-    if (head.size() < 8) return false;
-    const std::size_t nul = head[0] == '\0' ? 0 : 1;
-    std::size_t codes = 0;
-    std::size_t printable = 0;
-    for (std::size_t i = 0; i < head.size(); ++i) {
-        const auto code = static_cast<unsigned char>(head[i]);
-        if ((i % 2 == nul) != (code == 0)) return false;
-        if (code == 0) continue;
-        ++codes;
-        const bool text_control = std::string_view("\t\n\v\f\r").find(static_cast<char>(code)) != std::string_view::npos;
-        if (std::isprint(code) != 0 || text_control) ++printable;
+// The first bytes that the encoding is judged on.
+constexpr std::size_t LOOK = std::min<std::size_t>(64, platform::BUFFER_SIZE);
+
+bool text_byte(unsigned char c) {
+    return std::isprint(c) != 0 || std::string_view("\t\n\v\f\r").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// UTF-16 without a mark, its high byte at `high_at` in each pair, as the
+// first bytes show it: units of ASCII (a high byte of 0, never a NUL
+// code), three in four of them text; beside them only units of one
+// script (one high byte from 1 to 6), or only CJK units (high bytes 30,
+// 4E to 9F, AC to D7, FF), where ASCII units are as many or a quarter of
+// their low bytes are controls or from 80 on. The compact build knows
+// ASCII units alone.
+bool unmarked_utf16(std::string_view head, std::size_t high_at) {
+    std::vector<unsigned char> highs;
+    std::size_t ascii = 0, ascii_text = 0, others = 0, others_spread = 0;
+    for (std::size_t i = 0; i + 1 < head.size(); i += 2) {
+        const auto high = static_cast<unsigned char>(head[i + high_at]);
+        const auto low = static_cast<unsigned char>(head[i + 1 - high_at]);
+        if (high == 0) {
+            if (low == 0) return false;
+            ++ascii;
+            if (text_byte(low)) ++ascii_text;
+            continue;
+        }
+        if (platform::COMPACT) return false;
+        highs.push_back(high);
+        ++others;
+        if (low != 0 && !text_byte(low)) ++others_spread;
     }
-    return printable * 4 >= codes * 3;
+    if (ascii_text * 4 < ascii * 3) return false;
+    if (highs.empty()) return true;
+    const auto script = [](unsigned char h) { return h >= 1 && h <= 6; };
+    const auto cjk = [](unsigned char h) { return h == 0x30 || (h >= 0x4e && h <= 0x9f) || (h >= 0xac && h <= 0xd7) || h == 0xff; };
+    if (std::all_of(highs.begin(), highs.end(), [&](unsigned char h) { return h == highs[0]; }) && script(highs[0])) return true;
+    return std::all_of(highs.begin(), highs.end(), cjk) && (ascii >= others || others_spread * 4 >= others);
+}
+
+// UTF-32 without a mark, its code at `code_at` in each four bytes: NULs at
+// the other three places, never a NUL code, three in four of the codes
+// text. Not in the compact build.
+bool unmarked_utf32(std::string_view head, std::size_t code_at) {
+    if (platform::COMPACT) return false;
+    std::size_t codes = 0, text = 0;
+    for (std::size_t i = 0; i + 4 <= head.size(); i += 4) {
+        for (std::size_t k = 0; k < 4; ++k)
+            if ((k == code_at) == (head[i + k] == '\0')) return false;
+        ++codes;
+        if (text_byte(static_cast<unsigned char>(head[i + code_at]))) ++text;
+    }
+    return text * 4 >= codes * 3;
+}
+
+// Either, from 8 bytes on; input all in its first bytes must be whole
+// units: an even length for UTF-16, a multiple of 4 for UTF-32.
+bool unmarked_unicode(std::string_view input) {
+    const std::string_view head = input.substr(0, LOOK);
+    if (head.size() < 8) return false;
+    const bool whole = input.size() >= LOOK;
+    if (!whole && input.size() % 2 != 0) return false;
+    if (unmarked_utf16(head, 0) || unmarked_utf16(head, 1)) return true;
+    if (!whole && input.size() % 4 != 0) return false;
+    return unmarked_utf32(head, 0) || unmarked_utf32(head, 3);
 }
 
 }  // namespace
@@ -107,7 +152,7 @@ bool unmarked_utf16(std::string_view input) {
 bool refused(std::string_view input) {
     const auto starts = [input](std::string_view mark) { return input.substr(0, mark.size()) == mark; };
     using namespace std::string_view_literals;
-    return starts("\xff\xfe"sv) || starts("\xfe\xff"sv) || starts("\0\0\xfe\xff"sv) || unmarked_utf16(input);
+    return starts("\xff\xfe"sv) || starts("\xfe\xff"sv) || starts("\0\0\xfe\xff"sv) || unmarked_unicode(input);
 }
 
 bool text_after_ctrl_z(std::string_view rest) {

@@ -18,8 +18,8 @@ inline constexpr std::size_t KEPT = LINE_BUFFER_SIZE - 2;
 inline constexpr std::size_t LEAD = cutlead::LEAD_COLUMNS;
 
 // Input that begins with a UTF-16 or UTF-32 byte order mark, or with UTF-16
-// text without one, is refused: nothing is written, and the run ends with
-// status 1.
+// or UTF-32 text without one (as its first 64 bytes show it), is refused:
+// nothing is written, and the run ends with status 1.
 [[nodiscard]] bool refused(std::string_view input);
 
 // The notes a run that is not refused ends with, of input it left out,
