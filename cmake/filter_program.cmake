@@ -83,8 +83,8 @@ place with three in four of the bytes beside them printable ASCII, tabs
 or line ends, and beside them those of one script whose high byte is one
 value (Latin Extended, Greek, Cyrillic, Armenian, Hebrew or Arabic), or
 those of CJK text (kana, ideographs, Hangul, fullwidth forms) where
-ASCII units are as many, or a quarter of their low bytes are controls or
-from 80 on.
+ASCII units are twice as many, or a quarter of their low bytes are
+controls or from 80 on.
 UTF-32 is known by three NULs in every four bytes at fixed places, with
 three in four of the codes beside them printable ASCII, tabs or line
 ends.

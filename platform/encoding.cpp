@@ -22,8 +22,8 @@ namespace {
 // byte order:
 // - UTF-16: code units of ASCII text, three in four of them printable or
 //   controls of text, and beside them, at most, those of one script (in
-//   the compact build, none). CJK units count where ASCII ones are as
-//   many, or where a quarter of their low bytes are controls or from 80
+//   the compact build, none). CJK units count where ASCII ones are twice
+//   as many, or where a quarter of their low bytes are controls or from 80
 //   on, as the low bytes of ideographs fall: 8-bit text read in pairs has
 //   letters there, and a NUL here and there at most.
 // - UTF-32: three NULs in every four bytes at fixed places, and three in
@@ -73,7 +73,7 @@ namespace {
         }
         if (broken) continue;
         if (so_far) return Failure::utf16_input;
-        if (ascii_other * 4 <= ascii && (high == 0 || block != 0 || ascii >= high || high_other * 4 >= high)) {
+        if (ascii_other * 4 <= ascii && (high == 0 || block != 0 || ascii >= high * 2 || high_other * 4 >= high)) {
             return Failure::utf16_input;
         }
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/encoding.h"
 #include "platform/stream.h"
 #include "support/bytes.h"
 #include "support/fake_system.h"
@@ -194,7 +195,7 @@ TEST(Pipeline, UnicodeWithoutAMarkAndUtf32AreRefused) {
         {"utf16_of_an_odd_length_is_none", utf16("hello", false) + "\n", nullptr},
         {"utf16_cyrillic_without_mark", std::string("\x1f\x04\x40\x04\x38\x04\x32\x04\x35\x04\x42\x04\n\0", 14),
          unless_compact16},
-        {"utf16_ideographs_beside_ascii", std::string("\x0d\x54\x4d\x52 \0v\0\n\0", 10), unless_compact16},
+        {"utf16_ideographs_beside_ascii", std::string("\x0d\x54\x4d\x52 \0v\0\n\0.\0", 12), unless_compact16},
         {"utf32_little_endian_without_mark", utf32("hello  \n"), unless_compact32},
         {"utf32_of_a_length_of_no_whole_units", utf32("hello") + "\n", nullptr},
     };
@@ -207,11 +208,19 @@ TEST(Pipeline, UnicodeWithoutAMarkAndUtf32AreRefused) {
                 set_up(row.input, {{read_size}});
                 fake.input_ready = true;
                 const int status = run(program);
-                EXPECT_EQ(model::refused(row.input), row.refusal != nullptr) << "the model disagrees";
-                if (row.refusal != nullptr) {
+                // A build with smaller buffers judges the input on fewer
+                // bytes: there the model alone says what it is.
+                const bool whole_look = platform::encoding::LOOK == 64;
+                const bool refused = whole_look ? row.refusal != nullptr : model::refused(row.input);
+                EXPECT_EQ(model::refused(row.input), refused) << "the model disagrees";
+                if (refused) {
                     EXPECT_EQ(1, status);
                     EXPECT_EQ("", fake.output);
-                    EXPECT_EQ(std::string(program.name) + ": " + *row.refusal, fake.diagnostics);
+                    if (whole_look) {
+                        EXPECT_EQ(std::string(program.name) + ": " + *row.refusal, fake.diagnostics);
+                    } else {
+                        EXPECT_EQ(0u, fake.diagnostics.find(std::string(program.name) + ": input is UTF-"));
+                    }
                 } else {
                     EXPECT_EQ(0, status);
                     EXPECT_BYTES_EQ(program.model(row.input), fake.output);

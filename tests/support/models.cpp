@@ -92,8 +92,8 @@ bool text_byte(unsigned char c) {
 // first bytes show it: units of ASCII (a high byte of 0, never a NUL
 // code), three in four of them text; beside them only units of one
 // script (one high byte from 1 to 6), or only CJK units (high bytes 30,
-// 4E to 9F, AC to D7, FF), where ASCII units are as many or a quarter of
-// their low bytes are controls or from 80 on. The compact build knows
+// 4E to 9F, AC to D7, FF), where ASCII units are twice as many or a
+// quarter of their low bytes are controls or from 80 on. The compact build knows
 // ASCII units alone.
 bool unmarked_utf16(std::string_view head, std::size_t high_at) {
     std::vector<unsigned char> highs;
@@ -117,7 +117,7 @@ bool unmarked_utf16(std::string_view head, std::size_t high_at) {
     const auto script = [](unsigned char h) { return h >= 1 && h <= 6; };
     const auto cjk = [](unsigned char h) { return h == 0x30 || (h >= 0x4e && h <= 0x9f) || (h >= 0xac && h <= 0xd7) || h == 0xff; };
     if (std::all_of(highs.begin(), highs.end(), [&](unsigned char h) { return h == highs[0]; }) && script(highs[0])) return true;
-    return std::all_of(highs.begin(), highs.end(), cjk) && (ascii >= others || others_spread * 4 >= others);
+    return std::all_of(highs.begin(), highs.end(), cjk) && (ascii >= 2 * others || others_spread * 4 >= others);
 }
 
 // UTF-32 without a mark, its code at `code_at` in each four bytes: NULs at
