@@ -23,7 +23,6 @@ struct Blocks {
     using Vec = typename V::Vec;
     static constexpr Size COUNT = 64 / V::WIDTH;
     static constexpr char CARRIAGE_RETURN = text_mode::CARRIAGE_RETURN;
-    static constexpr char CTRL_Z = text_mode::CTRL_Z;
     static constexpr char LINE_FEED = text_mode::LINE_FEED;
 
     struct Block {
@@ -43,10 +42,11 @@ struct Blocks {
         for (Size k = 0; k < COUNT; ++k) bits |= V::matches(block.part[k], wanted) << (k * V::WIDTH);
         return bits;
     }
-    [[nodiscard]] static bool has_special(const Block& block) noexcept {
-        std::uint64_t any = 0;
-        for (Size k = 0; k < COUNT; ++k) any |= V::specials(block.part[k]);
-        return any != 0;
+    // The bytes that are a CR or a Ctrl-Z, a bit each.
+    [[nodiscard]] static std::uint64_t specials64(const Block& block) noexcept {
+        std::uint64_t bits = 0;
+        for (Size k = 0; k < COUNT; ++k) bits |= V::specials(block.part[k]) << (k * V::WIDTH);
+        return bits;
     }
 
     // Most searches end within a line or two: the first blocks are looked
@@ -130,18 +130,20 @@ struct Blocks {
     // where it was read, so the input ahead stays intact.
     [[nodiscard]] static DosInput translate_dos_input(char* data, Size size) noexcept {
         const Vec cr = V::splat(CARRIAGE_RETURN);
-        const Vec ctrl_z = V::splat(CTRL_Z);
         Size kept = 0;
         Size i = 0;
         for (; i + 64 <= size; i += 64) {
             const Block block = load64(data + i);
-            if (!has_special(block)) {
+            const std::uint64_t special = specials64(block);
+            if (special == 0) {
                 if (kept != i) store64(data + kept, block);
                 kept += 64;
                 continue;
             }
-            if (matches64(block, ctrl_z) != 0) break;
-            kept += V::drop64(block.part, matches64(block, cr), data + kept);
+            // What is special and no CR is a Ctrl-Z.
+            const std::uint64_t crs = matches64(block, cr);
+            if (special != crs) break;
+            kept += V::drop64(block.part, crs, data + kept);
         }
         return bytewise::translate_from(data, i, size, kept);
     }
