@@ -77,22 +77,20 @@ namespace {
             return Failure::utf16_input;
         }
     }
-    {
-        for (Size code_at = 0; code_at < 4; code_at = static_cast<Size>(code_at + 3)) {
-            bool fits = true;
-            Size codes = 0;
-            Size other = 0;
-            // Whole units, unless the question is of those so far.
-            const Size end = so_far ? size : static_cast<Size>(size / 4 * 4);
-            for (Size i = 0; i < end; ++i) {
-                const bool code = i % 4 == code_at;
-                fits = fits && code != (bytes[i] == '\0');
-                if (!code) continue;
-                ++codes;
-                if (!text_byte(byte(bytes, i))) ++other;
-            }
-            if (fits && (so_far || other * 4 <= codes)) return Failure::utf32_input;
+    for (Size code_at = 0; code_at < 4; code_at = static_cast<Size>(code_at + 3)) {
+        bool fits = true;
+        Size codes = 0;
+        Size other = 0;
+        // Whole units, unless the question is of those so far.
+        const Size end = so_far ? size : static_cast<Size>(size / 4 * 4);
+        for (Size i = 0; i < end; ++i) {
+            const bool code = i % 4 == code_at;
+            fits = fits && code != (bytes[i] == '\0');
+            if (!code) continue;
+            ++codes;
+            if (!text_byte(byte(bytes, i))) ++other;
         }
+        if (fits && (so_far || other * 4 <= codes)) return Failure::utf32_input;
     }
     return Failure::none;
 }
