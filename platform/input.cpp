@@ -2,7 +2,6 @@
 
 #include "platform/encoding.h"
 #include "platform/system.h"
-#include "platform/text_mode.h"
 
 namespace platform {
 
@@ -50,10 +49,10 @@ bool InputStream::refill() noexcept {
         count = static_cast<Size>(count + got.count);
         if (!started_ && count > 0) {
             // More is read first while what came may still be the start of
-            // a byte order mark, or of UTF-16 text when more is there at
-            // once: the input is judged on the same bytes however the reads
-            // of a file bring them, and a person at a terminal does not
-            // wait.
+            // a byte order mark, or of UTF-16 or UTF-32 text when more is
+            // there at once: the input is judged on the same bytes however
+            // the reads of a file bring them, and a person at a terminal
+            // does not wait.
             if (!ended_ && encoding_undecided(count)) continue;
             started_ = true;
             // Read as bytes, UTF-16 or UTF-32 text would come out garbled,

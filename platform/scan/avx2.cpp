@@ -61,8 +61,10 @@ struct Avx2 {
     // table holds CR at 0xD, Ctrl-Z at 0xA, and 0xFF elsewhere (which no
     // byte matches: those with the high bit set look up 0).
     [[nodiscard]] static std::uint64_t specials(Vec v) noexcept {
-        const Vec table = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, text_mode::CTRL_Z, -1, -1, text_mode::CARRIAGE_RETURN, -1, -1,
-                                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, text_mode::CTRL_Z, -1, -1, text_mode::CARRIAGE_RETURN, -1, -1);
+        constexpr char CR = text_mode::CARRIAGE_RETURN;
+        constexpr char Z = text_mode::CTRL_Z;
+        const Vec table = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, Z, -1, -1, CR, -1, -1,
+                                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, Z, -1, -1, CR, -1, -1);
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v)));
     }
 

@@ -24,7 +24,8 @@ struct Avx512 {
     [[nodiscard]] static Vec splat(char c) noexcept { return _mm512_set1_epi8(c); }
     [[nodiscard]] static std::uint64_t matches(Vec v, Vec wanted) noexcept { return _mm512_cmpeq_epi8_mask(v, wanted); }
     [[nodiscard]] static std::uint64_t specials(Vec v) noexcept {
-        return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(text_mode::CARRIAGE_RETURN)) | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(text_mode::CTRL_Z));
+        return _mm512_cmpeq_epi8_mask(v, splat(text_mode::CARRIAGE_RETURN)) |
+               _mm512_cmpeq_epi8_mask(v, splat(text_mode::CTRL_Z));
     }
     [[nodiscard]] static Size drop64(const Vec* parts, std::uint64_t mask, char* to) noexcept {
         store(to, _mm512_maskz_compress_epi8(~mask, parts[0]));

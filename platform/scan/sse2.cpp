@@ -21,7 +21,8 @@ struct Sse2 {
         return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)));
     }
     [[nodiscard]] static std::uint64_t specials(Vec v) noexcept {
-        const Vec either = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(text_mode::CARRIAGE_RETURN)), _mm_cmpeq_epi8(v, _mm_set1_epi8(text_mode::CTRL_Z)));
+        const Vec either = _mm_or_si128(_mm_cmpeq_epi8(v, splat(text_mode::CARRIAGE_RETURN)),
+                                        _mm_cmpeq_epi8(v, splat(text_mode::CTRL_Z)));
         return static_cast<std::uint32_t>(_mm_movemask_epi8(either));
     }
     // SSE2 has no byte shuffle: each byte is stored where the next kept one

@@ -115,8 +115,11 @@ bool unmarked_utf16(std::string_view head, std::size_t high_at) {
     if (ascii_text * 4 < ascii * 3) return false;
     if (highs.empty()) return true;
     const auto script = [](unsigned char h) { return h >= 1 && h <= 6; };
-    const auto cjk = [](unsigned char h) { return h == 0x30 || (h >= 0x4e && h <= 0x9f) || (h >= 0xac && h <= 0xd7) || h == 0xff; };
-    if (std::all_of(highs.begin(), highs.end(), [&](unsigned char h) { return h == highs[0]; }) && script(highs[0])) return true;
+    const auto cjk = [](unsigned char h) {
+        return h == 0x30 || (h >= 0x4e && h <= 0x9f) || (h >= 0xac && h <= 0xd7) || h == 0xff;
+    };
+    const auto same = [&](unsigned char h) { return h == highs[0]; };
+    if (script(highs[0]) && std::all_of(highs.begin(), highs.end(), same)) return true;
     return std::all_of(highs.begin(), highs.end(), cjk) && (ascii >= 2 * others || others_spread * 4 >= others);
 }
 
