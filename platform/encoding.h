@@ -27,19 +27,20 @@ inline constexpr Size LOOK = BUFFER_SIZE < 64 ? BUFFER_SIZE : 64;
 // The failure that refuses input beginning with bytes[0, count), for
 // UTF-16 or UTF-32 text, or Failure::none. The marks: FE FF and FF FE for
 // UTF-16, FF FE 00 00 and 00 00 FE FF for UTF-32. Without a mark, from 8
-// bytes on, in either byte order:
-// - UTF-16 text of ASCII characters: a NUL at every second place, and
-//   three in four of the bytes beside the NULs printable ASCII, tabs or
-//   line ends;
-// - beside those, the code units of one script whose high byte is one
-//   value from 1 to 6 (Latin Extended, Greek, Cyrillic, Armenian, Hebrew,
-//   Arabic), or those of CJK text (kana, ideographs, Hangul, fullwidth
-//   forms), which, without any ASCII beside them, must have a quarter of
-//   their low bytes outside ASCII text;
-// - UTF-32 text: three NULs in every four bytes at fixed places, three in
-//   four of the codes beside them printable ASCII, tabs or line ends.
-// 8-bit text with NUL bytes here and there is not taken for either. The
-// compact build knows the marks and UTF-16 of ASCII text alone.
+// bytes on, in either byte order, judged on the NULs that such text has
+// and 8-bit text has not:
+// - UTF-16 text with characters below U+0100 among the others: NULs on
+//   one side of the pairs, none of them U+0000, three in four of them
+//   characters of text; next to none on the other side; and the units
+//   between them no pairs of ASCII text, as 8-bit text with its NULs on
+//   one side would have;
+// - UTF-32 text: NULs at the top byte of every four, at most 10 in the
+//   next, three in four of the codes characters of text.
+// No rule fires on bytes without a NUL: text in any 8-bit or double-byte
+// code page, or in UTF-8, is never refused. So UTF-16 with no character
+// below U+0100 in the bytes judged, such as CJK text without a space or a
+// line end, passes for bytes. The compact build knows the marks and UTF-16
+// of ASCII text alone.
 [[nodiscard]] Failure refusal(const char* bytes, Size count) noexcept;
 
 }  // namespace platform::encoding

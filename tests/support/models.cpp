@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <vector>
 
 #include "platform/stream.h"
@@ -88,54 +89,93 @@ bool text_byte(unsigned char c) {
     return std::isprint(c) != 0 || std::string_view("\t\n\v\f\r").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+bool text_code(std::uint32_t code) {
+    if (code < 0x80) return text_byte(static_cast<unsigned char>(code));
+    return code >= 0xa0 && !(code >= 0xd800 && code < 0xe000);
+}
+
+// The script of a code beyond Latin-1, by its bits from the eighth up:
+// an alphabet (Latin Extended-A and -B one), symbols (with surrogates and
+// plane 1), CJK (kana, ideographs of any plane, Hangul, fullwidth), or
+// seldom seen.
+std::string script_of(std::uint32_t high) {
+    if (high >= 0x100) return high < 0x200 ? "symbols" : high < 0x400 ? "cjk" : "seldom";
+    if (high <= 2) return "latin";
+    if (high < 0x20) return "alphabet " + std::to_string(high);
+    if (high < 0x30 || (high >= 0xd8 && high <= 0xdf)) return "symbols";
+    const bool cjk = high < 0xa0 || (high >= 0xac && high <= 0xd7) || high == 0xf9 || high == 0xfa || high == 0xff;
+    return cjk ? "cjk" : "seldom";
+}
+
+// Whether the codes beyond Latin-1 (given by their high bits) come from
+// more than two scripts.
+bool many_scripts(const std::vector<std::uint32_t>& highs) {
+    std::vector<std::string> seen;
+    for (const std::uint32_t high : highs) {
+        const std::string name = script_of(high);
+        if (std::find(seen.begin(), seen.end(), name) == seen.end()) seen.push_back(name);
+    }
+    return seen.size() > 2;
+}
+
 // UTF-16 without a mark, its high byte at `high_at` in each pair, as the
-// first bytes show it: units of ASCII (a high byte of 0, never a NUL
-// code), three in four of them text; beside them only units of one
-// script (one high byte from 1 to 6), or only CJK units (high bytes 30,
-// 4E to 9F, AC to D7, FF), where ASCII units are twice as many or a
-// quarter of their low bytes are controls or from 80 on. The compact build knows
-// ASCII units alone.
+// first bytes show it. Its evidence is NULs: on the high side, one for
+// each character below U+0100, of which there must be one at least, none
+// U+0000 and three in four text; on the low side next to none (a third as
+// many at most), CJK characters aside. No U+FFFE or U+FFFF. Not taken for
+// it: 8-bit text whose NULs fall on one side, the bytes between them
+// paired as ASCII text, a NUL after one or not (more than three in four of
+// the other units, and no fewer of them than NULs); nor, where the
+// characters beyond Latin-1 are the most, ones from more than two
+// scripts. The compact build knows UTF-16 of ASCII text alone.
 bool unmarked_utf16(std::string_view head, std::size_t high_at) {
-    std::vector<unsigned char> highs;
-    std::size_t ascii = 0, ascii_text = 0, others = 0, others_spread = 0;
+    std::vector<std::uint32_t> beyond;  // the units beyond Latin-1
+    std::size_t latin1 = 0, latin1_text = 0, low_nuls = 0, ascii_pairs = 0;
     for (std::size_t i = 0; i + 1 < head.size(); i += 2) {
         const auto high = static_cast<unsigned char>(head[i + high_at]);
         const auto low = static_cast<unsigned char>(head[i + 1 - high_at]);
+        const std::uint32_t unit = static_cast<std::uint32_t>(high) << 8 | low;
+        if (unit == 0 || unit == 0xfffe || unit == 0xffff) return false;
         if (high == 0) {
-            if (low == 0) return false;
-            ++ascii;
-            if (text_byte(low)) ++ascii_text;
+            ++latin1;
+            if (text_code(low)) ++latin1_text;
             continue;
         }
         if (platform::COMPACT) return false;
-        highs.push_back(high);
-        ++others;
-        if (low != 0 && !text_byte(low)) ++others_spread;
+        beyond.push_back(high);
+        if (low == 0 && script_of(high) != "cjk") ++low_nuls;
+        if (text_byte(high) && (text_byte(low) || low == 0)) ++ascii_pairs;
     }
-    if (ascii_text * 4 < ascii * 3) return false;
-    if (highs.empty()) return true;
-    const auto script = [](unsigned char h) { return h >= 1 && h <= 6; };
-    const auto cjk = [](unsigned char h) {
-        return h == 0x30 || (h >= 0x4e && h <= 0x9f) || (h >= 0xac && h <= 0xd7) || h == 0xff;
-    };
-    const auto same = [&](unsigned char h) { return h == highs[0]; };
-    if (script(highs[0]) && std::all_of(highs.begin(), highs.end(), same)) return true;
-    return std::all_of(highs.begin(), highs.end(), cjk) && (ascii >= 2 * others || others_spread * 4 >= others);
+    if (latin1 == 0 || latin1_text * 4 < latin1 * 3 || low_nuls * 3 > latin1) return false;
+    if (ascii_pairs * 4 > beyond.size() * 3 && latin1 <= beyond.size()) return false;
+    return !(latin1 < beyond.size() && many_scripts(beyond));
 }
 
-// UTF-32 without a mark, its code at `code_at` in each four bytes: NULs at
-// the other three places, never a NUL code, three in four of the codes
-// text. Not in the compact build.
-bool unmarked_utf32(std::string_view head, std::size_t code_at) {
+// UTF-32 without a mark, the lowest byte of each code at `low_at` (0 for
+// little-endian, 3 for big): each code up to U+10FFFF, none U+0000,
+// U+FFFE or U+FFFF; three in four of them text; where those beyond
+// Latin-1 are the most, from two scripts at most. Not in the compact
+// build.
+bool unmarked_utf32(std::string_view head, std::size_t low_at) {
     if (platform::COMPACT) return false;
-    std::size_t codes = 0, text = 0;
+    std::size_t codes = 0, text = 0, latin1 = 0;
+    std::vector<std::uint32_t> beyond;
     for (std::size_t i = 0; i + 4 <= head.size(); i += 4) {
-        for (std::size_t k = 0; k < 4; ++k)
-            if ((k == code_at) == (head[i + k] == '\0')) return false;
+        std::uint32_t code = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::size_t place = low_at == 0 ? k : 3 - k;
+            code |= static_cast<std::uint32_t>(static_cast<unsigned char>(head[i + k])) << (8 * place);
+        }
+        if (code == 0 || code > 0x10ffff || (code & 0xfffe) == 0xfffe) return false;
         ++codes;
-        if (text_byte(static_cast<unsigned char>(head[i + code_at]))) ++text;
+        if (text_code(code)) ++text;
+        if (code < 0x100) {
+            ++latin1;
+        } else {
+            beyond.push_back(code >> 8);
+        }
     }
-    return text * 4 >= codes * 3;
+    return text * 4 >= codes * 3 && !(latin1 * 2 < codes && many_scripts(beyond));
 }
 
 // Either, from 8 bytes on; input all in its first bytes must be whole
