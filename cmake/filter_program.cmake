@@ -72,26 +72,25 @@ function(add_filter_program name)
 when it is shorter (8 at least, and an even number), every second byte is
 a NUL, no other one is, and three in four of the others are printable
 ASCII, tabs or line ends.
+Text in an 8-bit or double-byte code page, or in UTF-8, has no such NULs
+and is never refused.
 The program has no room for more: UTF-16 of other scripts, and UTF-32
 without a mark, go through as bytes.")
   else()
     set(UNMARKED_UNICODE "So is UTF-16 or UTF-32 text without a mark, as its first 64 bytes show
 it, or all of them when it is shorter (8 at least, and whole code units),
 in either byte order.
-UTF-16 is known by its code units of ASCII text, a NUL at every second
-place with three in four of the bytes beside them printable ASCII, tabs
-or line ends, and beside them those of one script whose high byte is one
-value (Latin Extended, Greek, Cyrillic, Armenian, Hebrew or Arabic), or
-those of CJK text (kana, ideographs, Hangul, fullwidth forms) where
-ASCII units are twice as many, or a quarter of their low bytes are
-controls or from 80 on.
-UTF-32 is known by three NULs in every four bytes at fixed places, with
-three in four of the codes beside them printable ASCII, tabs or line
-ends.
-What these cannot tell goes through as bytes: UTF-16 whose first bytes
-hold two scripts beside ASCII (Greek and Cyrillic, say), or a script
-beyond these (Devanagari, Thai), or CJK text whose low bytes all look
-like letters; UTF-32 whose first 16 characters are not all Latin-1.")
+It is known by its NUL bytes, which text in an 8-bit or double-byte code
+page, or in UTF-8, does not have: such text is never refused.
+UTF-16 is known by a NUL for the high byte of every character below
+U+0100 (spaces, digits, line ends, Latin letters), all on the same side
+of the pairs, and next to none on the other.
+UTF-32 is known by two or three NULs in every four bytes at fixed places.
+Neither is taken for it where the bytes beside the NULs pair up as 8-bit
+text does, or hold characters of many scripts at once.
+What cannot be told goes through as bytes: UTF-16 whose first 32
+characters are all from U+0100 up, such as CJK text without a space, a
+digit or a line end, is as good as double-byte text.")
   endif()
   if(FILTER_SYSTEM STREQUAL dos)
     # Which PCs the programs run on: the 8086 build's on all of them; the

@@ -12,6 +12,9 @@ namespace {
 constexpr Size ROOM = 200;
 char line[ROOM + system::LINE_END_MOST];
 Size length;
+// Whether a line could not be written: a note that no one can read is a
+// failed write like any other, and the run ends with status 1 for it.
+bool unsaid;
 
 // As much of `text` as fits before line[room].
 [[gnu::cold]] void add_within(const char* text, Size room) noexcept {
@@ -34,9 +37,9 @@ Size length;
 }
 [[gnu::cold]] void send() noexcept {
     add_within(system::LINE_END, sizeof line);
-    // As carefully as standard output; nothing more can be done if
-    // standard error fails too.
-    (void)write_all(system::Stream::diagnostics, line, length);
+    // As carefully as standard output. Where standard error fails too,
+    // nothing more can be said; the status is all that is left to tell.
+    if (write_all(system::Stream::diagnostics, line, length) != NO_ERROR_CODE) unsaid = true;
 }
 
 [[gnu::cold]] void say(const char* program, const char* what, const char* reason = "") noexcept {
@@ -118,7 +121,9 @@ int finish(const char* program, int result) noexcept {
     }
     // A note is of one run.
     note_parts = 0;
-    return failed ? 1 : result & 0xff;
+    const bool lost = unsaid;
+    unsaid = false;
+    return failed || lost ? 1 : result & 0xff;
 }
 
 int run(const char* program, MainRoutine main_routine, int argc, char** argv) {
