@@ -517,4 +517,37 @@ TEST(Diagnostics, ALineGoesOutWholeAfterSignalsAndShortWrites) {
     }
 }
 
+// Every note, at the start or the end of a run, fails the run where it
+// cannot be written, after all the others have been tried.
+TEST(Diagnostics, ANoteThatCannotBeWrittenIsAFailedWrite) {
+    struct Row {
+        const char* name;
+        const char* program;
+        std::string input;
+        int argc;
+        std::size_t notes;
+    } rows[] = {
+        {"arguments_ignored", "cutlead", "0123456789abcdefgh\n", 2, 1},
+        {"cut_lines", "trimtail", std::string(1000, 'x') + "\n", 1, 1},
+        {"open_comment", "uncomment", "a/* b", 1, 1},
+        {"ctrl_z_and_arguments", "trimtail", "a\n\x1atext\n", 2, platform::DOS_TEXT_MODE ? 2 : 1},
+        {"none", "trimtail", "a\n", 1, 0},
+    };
+    for (const Row& row : rows) {
+        for (const bool fails_first : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (fails_first ? ", the first write fails" : ", every write fails"));
+            set_up(row.input);
+            fake.diagnostic_writes = {test::fail_with(ENOSPC)};
+            if (fails_first) fake.diagnostic_writes.push_back({});
+            EXPECT_EQ(row.notes > 0 ? 1 : 0, run(test::program_named(row.program), row.argc));
+            const std::string program = row.program;
+            EXPECT_BYTES_EQ(program == "trimtail"  ? model::trimtail(row.input)
+                            : program == "cutlead" ? model::cutlead(row.input)
+                                                   : model::uncomment(row.input),
+                            fake.output);
+            EXPECT_EQ(row.notes, fake.diagnostic_calls);
+        }
+    }
+}
+
 }  // namespace

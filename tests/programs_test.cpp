@@ -88,6 +88,38 @@ TEST(Programs, ArgumentsAreIgnoredWithANote) {
     }
 }
 
+// A note that standard error cannot take is a failed write: the output is
+// the same, and the status is 1, as coreutils' programs end when standard
+// error fails. A run with nothing to say is not touched by it.
+TEST(IoFaults, NoteThatCannotBeWrittenFailsTheRun) {
+    struct Row {
+        const char* name;
+        Program program;
+        std::string input;
+        std::vector<std::string> arguments;
+        bool says = true;
+    };
+    const Row rows[] = {
+        {"ctrl_z_with_text_after_it", TRIMTAIL, "a\n\x1atext\n", {}, platform::DOS_TEXT_MODE},
+        {"cut_lines", TRIMTAIL, repeat(1200, 'x') + "\nb\n", {}},
+        {"open_comment", UNCOMMENT, "a /* never closed\n", {}},
+        {"arguments_ignored", CUTLEAD, "0123456789abcdefgh\n", {"notes.txt"}},
+        {"nothing_to_say", CUTLEAD, "0123456789abcdefgh\n", {}, false},
+    };
+    for (const Row& row : rows) {
+        const test::Result said = test::run_program(row.program.path, row.input, {.arguments = row.arguments});
+        ASSERT_EQ(0, said.status) << row.name;
+        ASSERT_EQ(row.says, !said.error.empty()) << row.name;
+        for (const test::Errors errors : {test::Errors::DevFull, test::Errors::Closed}) {
+            SCOPED_TRACE(std::string(row.name) + (errors == test::Errors::DevFull ? ", 2>/dev/full" : ", 2>&-"));
+            const test::Result run =
+                test::run_program(row.program.path, row.input, {.errors = errors, .arguments = row.arguments});
+            EXPECT_EQ(row.says ? 1 : 0, run.status);
+            EXPECT_BYTES_EQ(said.output, run.output);
+        }
+    }
+}
+
 TEST(IoFaults, ReadErrorKeepsTheOutputBeforeItForEveryProgram) {
     const std::string input = "0123456789abcdefgh  \n  /* a */ b/\n0123456789abcdefghijk mid-line";
     const std::size_t good = input.size() - 5;  // the error strikes in the last line

@@ -160,4 +160,28 @@ TEST(DosLayer, OnlyTheFirstFailureIsReported) {
     EXPECT_EQ(diagnostic(test::program_named("cutlead"), "read", 0x1E), fake.diagnostics);
 }
 
+// The notes the pages promise on DOS, each where handle 2 cannot take it
+// (a full disk behind a redirection, say): the output is the same, and
+// the errorlevel is 1.
+TEST(DosLayer, NoteThatCannotBeWrittenFailsTheRun) {
+    const struct {
+        const char* program;
+        std::string input;
+        std::string output;
+    } rows[] = {
+        {"trimtail", std::string(1000, 'x') + "\r\n", std::string(998, 'x') + "\r\n"},
+        {"uncomment", "a /* never closed\r\n", "a "},
+        {"trimtail", "a\r\n\x1atext\r\n", "a\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.program) + " / " + row.input.substr(0, 20));
+        EXPECT_EQ(0, run(test::program_named(row.program), row.input));
+        EXPECT_NE("", fake.diagnostics);
+        EXPECT_EQ(1, run(test::program_named(row.program), row.input, [](test::FakeSystem& s) {
+                      s.diagnostic_writes = {test::fail_with(0x1D)};
+                  }));
+        EXPECT_EQ(row.output, fake.output);
+    }
+}
+
 }  // namespace

@@ -54,11 +54,14 @@ struct ChildPlan {
     if (setup.output == Output::PipeNoReader || setup.output == Output::PipeReadThenClose) out = pipe_write_end;
     if (setup.output == Output::SameFileAppend) out = ::open(plan.in.c_str(), O_WRONLY | O_APPEND);
     if (setup.output == Output::SameFileReadWrite) out = ::open(plan.in.c_str(), O_RDWR);
-    const int err = ::open(plan.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = setup.errors == Errors::DevFull ? ::open("/dev/full", O_WRONLY)
+                    : setup.errors == Errors::File  ? ::open(plan.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                                    : -1;
     // The child must not hold the read end, or the pipe would never close.
     if (pipe_read_end >= 0) ::close(pipe_read_end);
 
-    ::dup2(err, STDERR_FILENO);
+    if (err >= 0) ::dup2(err, STDERR_FILENO);
+    else ::close(STDERR_FILENO);
     if (in >= 0) ::dup2(in, STDIN_FILENO);
     else ::close(STDIN_FILENO);
     if (out >= 0) ::dup2(out, STDOUT_FILENO);

@@ -14,9 +14,13 @@ enum class Input { File, Directory, Closed, Endless };
 // `>> file` and `1<> file` open it.
 enum class Output { File, DevFull, Closed, PipeNoReader, PipeReadThenClose, SameFileAppend, SameFileReadWrite };
 
+// Standard error: a file, /dev/full, or closed.
+enum class Errors { File, DevFull, Closed };
+
 struct Setup {
     Input input = Input::File;
     Output output = Output::File;
+    Errors errors = Errors::File;
     bool ignore_sigpipe = false;
     std::vector<std::string> arguments = {};
 };
