@@ -185,7 +185,9 @@ private:
     if (count < 8 || (count < LOOK && count % 2 != 0)) return Failure::none;
     if (count > LOOK) count = LOOK;
     const Failure judged = unmarked(bytes, count, false);
-    return judged == Failure::utf32_input && count < LOOK && count % 4 != 0 ? Failure::none : judged;
+    // Only the full build knows UTF-32 without a mark.
+    if (!COMPACT && judged == Failure::utf32_input && count < LOOK && count % 4 != 0) return Failure::none;
+    return judged;
 }
 
 }  // namespace platform::encoding

@@ -12,8 +12,7 @@ namespace {
 constexpr Size ROOM = 200;
 char line[ROOM + system::LINE_END_MOST];
 Size length;
-// Whether a line could not be written: a note that no one can read is a
-// failed write like any other, and the run ends with status 1 for it.
+// Whether a line could not be written: the run ends with status 1 for it.
 bool unsaid;
 
 // As much of `text` as fits before line[room].
@@ -37,8 +36,9 @@ bool unsaid;
 }
 [[gnu::cold]] void send() noexcept {
     add_within(system::LINE_END, sizeof line);
-    // As carefully as standard output. Where standard error fails too,
-    // nothing more can be said; the status is all that is left to tell.
+    // As carefully as standard output. A note that no one can read is a
+    // failed write like any other; where standard error fails, the status
+    // is all that is left to tell it.
     if (write_all(system::Stream::diagnostics, line, length) != NO_ERROR_CODE) unsaid = true;
 }
 
@@ -60,23 +60,14 @@ NotePart note[NOTE_PARTS];
 Size note_parts;
 
 [[gnu::cold]] void report(const char* program, FirstFailure failure) noexcept {
-    switch (failure.kind) {
-    case Failure::read:
-        say(program, "read error: ", system::error_text(failure.error));
-        break;
-    case Failure::write:
-        say(program, "write error: ", system::error_text(failure.error));
-        break;
-    case Failure::input_is_output:
+    const Failure kind = failure.kind;
+    if (kind == Failure::read || kind == Failure::write) {
+        say(program, kind == Failure::read ? "read error: " : "write error: ", system::error_text(failure.error));
+    } else if (kind == Failure::input_is_output) {
         say(program, "input file is output file");
-        break;
-    case Failure::utf16_input:
-    case Failure::utf32_input:
-        say(program, failure.kind == Failure::utf16_input ? "input is UTF-16 text" : "input is UTF-32 text",
+    } else {
+        say(program, kind == Failure::utf16_input ? "input is UTF-16 text" : "input is UTF-32 text",
             "; convert it to UTF-8 or an 8-bit code page first");
-        break;
-    case Failure::none:
-        break;
     }
 }
 

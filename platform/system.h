@@ -52,7 +52,8 @@ void unread(Size count);
 [[nodiscard]] bool input_ready();
 // Whether standard input is a file that can be read on and moved back
 // (unread) with no one the wiser: what follows a read can be looked at
-// and given back.
+// and given back. Never asked by the compact build, which has no room for
+// the look: its system part (DOS) does without it.
 [[nodiscard]] bool input_rereadable();
 // Reads at most `size` bytes of standard input into `buffer`.
 [[nodiscard]] Transfer read(char* buffer, Size size);

@@ -52,8 +52,6 @@ void unread(Size count) { dos::seek_back(handle_of(Stream::input), count); }
 // above all, may.
 bool input_ready() { return input_kind != Input::device; }
 
-bool input_rereadable() { return input_kind == Input::file; }
-
 Transfer read(char* buffer, Size size) {
     // NUL as input is empty input, on every DOS: DOSBox's reads as endless
     // zero bytes, and FreeDOS's never comes back.
