@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +119,52 @@ TEST(IoFaults, NoteThatCannotBeWrittenFailsTheRun) {
             EXPECT_BYTES_EQ(said.output, run.output);
         }
     }
+}
+
+// The system's own reads and writes, interrupted by a signal (EINTR, as
+// strace injects it into every second call on standard input or output):
+// each is made again, and nothing is lost or ends early.
+TEST(IoFaults, InterruptedReadsAndWritesAreMadeAgain) {
+    const std::string strace = test::find_on_path("strace");
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    if (test::program_command("program").size() > 1) GTEST_SKIP() << "the programs run under an emulator";
+    std::string input;
+    for (int i = 0; input.size() < 3 * platform::BUFFER_SIZE + 100; ++i)
+        input += "0123456789abcdefg line " + std::to_string(i) + " /* c */  \n";
+    const std::string log = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/interrupted.") +
+                            std::to_string(::getpid());
+    for (const Program& program : test::PROGRAMS) {
+        for (const char* call : {"read", "write"}) {
+            SCOPED_TRACE(std::string(program.name) + ", " + call);
+            // Which of the program's calls is its first on the stream: those
+            // of the loader come before it.
+            const test::Result traced = test::run_program(
+                program.path, input, {.run_under = {strace, "-o", log, "-e", std::string("trace=") + call}});
+            ASSERT_EQ(0, traced.status);
+            std::ifstream lines(log);
+            const std::string on_stream = std::string(call) + (call == std::string("read") ? "(0," : "(1,");
+            int first = 0;
+            int calls = 0;
+            for (std::string line; std::getline(lines, line);) {
+                ++calls;
+                if (first == 0 && line.rfind(on_stream, 0) == 0) first = calls;
+            }
+            ASSERT_GT(first, 0) << "no " << on_stream << " in the trace";
+            const test::Result run = test::run_program(
+                program.path, input,
+                {.run_under = {strace, "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
+                               std::string("inject=") + call + ":error=EINTR:when=" + std::to_string(first) + "+2"}});
+            EXPECT_EQ(0, run.status);
+            EXPECT_EQ("", run.error);
+            EXPECT_BYTES_EQ(traced.output, run.output);
+            const std::string name = program.name;
+            EXPECT_BYTES_EQ(name == "trimtail"  ? model::trimtail(input)
+                            : name == "cutlead" ? model::cutlead(input)
+                                                : model::uncomment(input),
+                            run.output);
+        }
+    }
+    ::unlink(log.c_str());
 }
 
 TEST(IoFaults, ReadErrorKeepsTheOutputBeforeItForEveryProgram) {

@@ -106,7 +106,8 @@ Result run_program(const std::string& path, const std::string& input, const Setu
     if (::mkdtemp(dir_template.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     const std::string dir = dir_template;
     ChildPlan plan{dir, dir + "/in", dir + "/out", dir + "/err", {}};
-    std::vector<std::string> command = program_command(path);
+    std::vector<std::string> command = setup.run_under;
+    for (std::string& word : program_command(path)) command.push_back(std::move(word));
     for (std::string& word : command) plan.argv.push_back(word.data());
     for (const std::string& argument : setup.arguments) plan.argv.push_back(const_cast<char*>(argument.c_str()));
     plan.argv.push_back(nullptr);
@@ -168,6 +169,17 @@ Result run_program(const std::string& path, const std::string& input, const Setu
     for (const std::string* file : {&plan.in, &plan.out, &plan.err}) ::unlink(file->c_str());
     ::rmdir(dir.c_str());
     return result;
+}
+
+std::string find_on_path(const std::string& command) {
+    const char* path = std::getenv("PATH");
+    for (std::string_view folders = path != nullptr ? path : ""; !folders.empty();) {
+        const std::size_t colon = std::min(folders.find(':'), folders.size());
+        const std::string candidate = std::string(folders.substr(0, colon)) + "/" + command;
+        if (!folders.substr(0, colon).empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        folders.remove_prefix(std::min(colon + 1, folders.size()));
+    }
+    return {};
 }
 
 std::string no_terminal() {

@@ -23,6 +23,8 @@ struct Setup {
     Errors errors = Errors::File;
     bool ignore_sigpipe = false;
     std::vector<std::string> arguments = {};
+    // Words that start the program, before its own: a tracer, say.
+    std::vector<std::string> run_under = {};
 };
 
 // A program run is ended by SIGALRM (status 128 + 14) after this long, so
@@ -43,6 +45,9 @@ struct Result {
 [[nodiscard]] std::vector<std::string> program_command(const std::string& path);
 
 [[nodiscard]] Result run_program(const std::string& path, const std::string& input, const Setup& setup = {});
+
+// The full path of `command` on PATH, or empty when there is none.
+[[nodiscard]] std::string find_on_path(const std::string& command);
 
 // Why no pseudo-terminal can be had here (in a chroot without /dev/pts, for
 // one), or empty when one can: the tests that need one skip with it.
