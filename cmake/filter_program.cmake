@@ -54,6 +54,13 @@ function(add_filter_program name)
     # libstdc++ is loaded at start-up.
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
+  if(NOT PLATFORM_DOS AND NOT WIN32 AND CMAKE_OBJCOPY)
+    # The compilers' names and versions, which the start files bring in
+    # whatever the flags, are nothing the program runs on; strip keeps them.
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${name}>
+      VERBATIM)
+  endif()
   install(TARGETS ${name} RUNTIME DESTINATION ${PROGRAM_DESTINATION})
 
   # The page's system fragments.

@@ -11,55 +11,38 @@ namespace {
 // Printable ASCII, or a control of text: tab, line ends, form feed.
 [[nodiscard]] bool text_byte(unsigned c) noexcept { return c >= 0x20 ? c < 0x7f : c >= '\t' && c <= '\r'; }
 
-// A character of text: a text byte's, or one from U+00A0 on that is no
-// surrogate.
-[[nodiscard]] bool text_code(std::uint32_t code) noexcept {
-    return code < 0x80 ? text_byte(code) : code >= 0xa0 && (code < 0xd800 || code > 0xdfff);
-}
-
 // The scripts of text beyond Latin-1, told by the code's bits from the
-// eighth up (a UTF-16 unit's high byte): each alphabet of its own (Latin
-// Extended-A and -B as one), symbols and punctuation (with what
-// surrogates and the first plane above bring: emoji), CJK (its
-// punctuation and kana, ideographs of every plane, Hangul, fullwidth
-// forms), and the rest, seldom seen, as one.
-enum Script : unsigned { SYMBOLS = 0x20, CJK = 0x30, SELDOM = 0xa0 };
+// eighth up (a UTF-16 unit's high byte), each a bit of a set: each
+// alphabet of its own (Latin Extended-A and -B as one), symbols and
+// punctuation (with what surrogates and the first plane above bring:
+// emoji), CJK (its punctuation and kana, ideographs of every plane,
+// Hangul, fullwidth forms), and the rest, seldom seen, as one.
+using Scripts = std::uint64_t;
+constexpr unsigned SYMBOLS = 32;
+constexpr unsigned CJK = 33;
+constexpr unsigned SELDOM = 34;
 [[nodiscard]] unsigned script(std::uint32_t code_high) noexcept {
     if (code_high >= 0x100) return code_high < 0x200 ? SYMBOLS : code_high < 0x400 ? CJK : SELDOM;
-    if (code_high == 2) return 1;
-    if (code_high < 0x20) return code_high;
+    if (code_high < 0x20) return code_high == 2 ? 1 : code_high;
     if (code_high < 0x30 || (code_high >= 0xd8 && code_high <= 0xdf)) return SYMBOLS;
-    if (code_high < 0xa0 || (code_high >= 0xac && code_high <= 0xd7) || code_high == 0xf9 || code_high == 0xfa ||
-        code_high == 0xff) {
-        return CJK;
-    }
+    if (code_high < 0xa0 || (code_high >= 0xac && code_high <= 0xd7) || code_high == 0xff) return CJK;
     return SELDOM;
 }
 
 // Text beyond Latin-1 keeps to a script and its punctuation: no more than
 // two scripts come by in a few lines. Bytes read as code units that are
 // not text spread over all of them.
-class Scripts {
-public:
-    void add(std::uint32_t code_high) noexcept {
-        const unsigned seen = script(code_high);
-        if (seen == first_ || seen == second_) return;
-        if (first_ == 0) {
-            first_ = seen;
-        } else if (second_ == 0) {
-            second_ = seen;
-        } else {
-            too_many_ = true;
-        }
-    }
-    [[nodiscard]] bool too_many() const noexcept { return too_many_; }
+[[nodiscard]] bool too_many(Scripts seen) noexcept {
+    // Without its lowest two, the set is still not empty.
+    seen &= seen - 1;
+    return (seen & (seen - 1)) != 0;
+}
 
-private:
-    unsigned first_ = 0;
-    unsigned second_ = 0;
-    bool too_many_ = false;
-};
-
+// Judges bytes[0, size) as code units of `width` bytes, 2 or 4, the lowest
+// byte of each at `low_at` and the others after it or, from 3, before it.
+// `so_far`: whether the whole units so far, however few, leave the answer
+// open.
+//
 // What UTF-16 is told by: a character below U+0100 has a NUL for its high
 // byte, so that text with any of them has NULs on one side of its pairs,
 // and next to none on the other: only CJK characters such as U+3000 and
@@ -67,75 +50,51 @@ private:
 // double-byte code page, UTF-8 among them, has no NUL at all, or a few
 // here and there; where they all fall on one side, the bytes between them
 // still pair up as 8-bit text does, printable ASCII bytes and line ends
-// (and a NUL after one), which units of text beyond Latin-1 seldom are. Where those
-// characters are the most, they keep to their scripts. Judged with the
-// high byte at `high_at` in each pair. `so_far`: whether the units so
-// far, however few, leave the answer open.
-[[nodiscard]] bool utf16(const char* bytes, Size size, Size high_at, bool so_far) noexcept {
-    Size nul_high = 0;       // units with a high byte of 0: U+0001 to U+00FF
-    Size nul_high_text = 0;  // of them, characters of text
-    Size other = 0;          // the rest
-    Size nul_low = 0;        // of them, with a low byte of 0, but CJK ones
-    Size pairs = 0;          // of them, an ASCII byte of text and another or a NUL
-    Scripts scripts;
-    for (Size i = 0; i + 1 < size; i = static_cast<Size>(i + 2)) {
-        const unsigned high = byte(bytes, static_cast<Size>(i + high_at));
-        const unsigned low = byte(bytes, static_cast<Size>(i + 1 - high_at));
-        // U+FFFE and U+FFFF are no characters at all.
-        if (high == 0xff && low >= 0xfe) return false;
-        if (high == 0) {
-            // U+0000 is no character of text.
-            if (low == 0) return false;
-            ++nul_high;
-            if (text_code(low)) ++nul_high_text;
-        } else {
-            ++other;
-            if (low == 0 && script(high) != CJK) ++nul_low;
-            if (text_byte(high) && (text_byte(low) || low == 0)) ++pairs;
-            scripts.add(high);
-        }
-    }
-    if (so_far) return true;
-    return nul_high > 0 && nul_high_text * 4 >= nul_high * 3 && nul_low * 3 <= nul_high &&
-           !(pairs * 4 > other * 3 && nul_high <= other) && !(nul_high < other && scripts.too_many());
-}
-
+// (and a NUL after one), which units of text beyond Latin-1 seldom are.
+//
 // UTF-32 has a NUL for its top byte and at most 10 in the next, so two or
 // three NULs in every four bytes at fixed places, where text of any code
-// page has few NULs or none. Judged with the lowest byte of each code at
-// `low_at`, 0 or 3: none may be U+0000, three in four must be characters
-// of text, and where those beyond Latin-1 are the most, they keep to their
-// scripts. `so_far`: whether the bytes so far, however few, leave the
-// answer open.
-[[nodiscard]] bool utf32(const char* bytes, Size size, Size low_at, bool so_far) noexcept {
-    // The byte of each code `place` bytes above its lowest.
-    const auto at = [bytes, low_at](Size i, Size place) {
-        return byte(bytes, static_cast<Size>(low_at == 0 ? i + place : i + 3 - place));
-    };
-    Size codes = 0;
-    Size other = 0;
-    Size latin1 = 0;
-    Scripts scripts;
-    for (Size i = 0; i + 4 <= size; i = static_cast<Size>(i + 4)) {
-        const std::uint32_t high = at(i, 1) | static_cast<std::uint32_t>(at(i, 2)) << 8;
-        const std::uint32_t code = high << 8 | at(i, 0);
-        if (at(i, 3) != 0 || at(i, 2) > 0x10 || code == 0 || (code & 0xfffe) == 0xfffe) return false;
-        ++codes;
-        if (!text_code(code)) ++other;
+// page has few NULs or none.
+//
+// Either way no unit may be U+0000, U+FFFE or U+FFFF (nor, in UTF-32, a
+// surrogate); three in four of those below U+0100 must be characters of
+// text; and where those from U+0100 up are the most, they keep to their
+// scripts.
+[[nodiscard]] bool unicode(const char* bytes, Size size, Size width, Size low_at, bool so_far) noexcept {
+    // From each unit's lowest byte to its highest.
+    const int up = low_at == 0 ? 1 : -1;
+    Size units = 0;
+    Size latin1 = 0;       // units below U+0100, a NUL for their high byte
+    Size latin1_text = 0;  // of them, characters of text
+    Size nul_low = 0;      // units above, with a low byte of 0, but CJK ones
+    Size pairs = 0;        // units above, an ASCII byte of text and another or a NUL
+    Scripts scripts = 0;
+    for (Size i = 0; i + width <= size; i = static_cast<Size>(i + width)) {
+        const char* at = bytes + i + low_at;
+        std::uint32_t high = static_cast<unsigned char>(at[up]);
+        if (width == 4) {
+            const unsigned plane = static_cast<unsigned char>(at[2 * up]);
+            if (at[3 * up] != '\0' || plane > 0x10 || (plane == 0 && high >= 0xd8 && high <= 0xdf)) return false;
+            high |= plane << 8;
+        }
+        const unsigned low = static_cast<unsigned char>(at[0]);
+        const std::uint32_t code = high << 8 | low;
+        if (code == 0 || (code & 0xfffe) == 0xfffe) return false;
+        ++units;
         if (high == 0) {
             ++latin1;
-        } else {
-            scripts.add(high);
+            if (low < 0x80 ? text_byte(low) : low >= 0xa0) ++latin1_text;
+            continue;
         }
+        const unsigned seen = script(high);
+        scripts |= Scripts{1} << seen;
+        if (low == 0 && seen != CJK) ++nul_low;
+        if (text_byte(high) && (text_byte(low) || low == 0)) ++pairs;
     }
-    if (so_far) {
-        // A code begun: its top bytes as far as they go.
-        const Size begun = static_cast<Size>(size % 4);
-        const Size i = static_cast<Size>(size - begun);
-        if (low_at == 0) return begun < 3 || at(i, 2) <= 0x10;
-        return begun == 0 || (byte(bytes, i) == 0 && (begun < 2 || byte(bytes, static_cast<Size>(i + 1)) <= 0x10));
-    }
-    return other * 4 <= codes && !(latin1 * 2 < codes && scripts.too_many());
+    if (so_far) return true;
+    const Size other = static_cast<Size>(units - latin1);
+    if (latin1_text * 4 < latin1 * 3 || (latin1 < other && too_many(scripts))) return false;
+    return width == 4 || (latin1 > 0 && nul_low * 3 <= latin1 && !(pairs * 4 > other * 3 && latin1 <= other));
 }
 
 // Judges bytes[0, size) as the start of UTF-16 or UTF-32 text without a
@@ -155,8 +114,8 @@ private:
         }
         return so_far || other * 4 <= size / 2 ? Failure::utf16_input : Failure::none;
     }
-    if (utf16(bytes, size, 0, so_far) || utf16(bytes, size, 1, so_far)) return Failure::utf16_input;
-    if (utf32(bytes, size, 0, so_far) || utf32(bytes, size, 3, so_far)) return Failure::utf32_input;
+    if (unicode(bytes, size, 2, 1, so_far) || unicode(bytes, size, 2, 0, so_far)) return Failure::utf16_input;
+    if (unicode(bytes, size, 4, 0, so_far) || unicode(bytes, size, 4, 3, so_far)) return Failure::utf32_input;
     return Failure::none;
 }
 

@@ -30,12 +30,13 @@ inline constexpr Size LOOK = BUFFER_SIZE < 64 ? BUFFER_SIZE : 64;
 // bytes on, in either byte order, judged on the NULs that such text has
 // and 8-bit text has not:
 // - UTF-16 text with characters below U+0100 among the others: NULs on
-//   one side of the pairs, none of them U+0000, three in four of them
-//   characters of text; next to none on the other side; and the units
+//   one side of the pairs; next to none on the other side; and the units
 //   between them no pairs of ASCII text, as 8-bit text with its NULs on
 //   one side would have;
 // - UTF-32 text: NULs at the top byte of every four, at most 10 in the
-//   next, three in four of the codes characters of text.
+//   next;
+// either with no U+0000, three in four of the characters below U+0100
+// text, and the others of two scripts at most where they are the most.
 // No rule fires on bytes without a NUL: text in any 8-bit or double-byte
 // code page, or in UTF-8, is never refused. So UTF-16 with no character
 // below U+0100 in the bytes judged, such as CJK text without a space or a

@@ -153,12 +153,12 @@ bool unmarked_utf16(std::string_view head, std::size_t high_at) {
 
 // UTF-32 without a mark, the lowest byte of each code at `low_at` (0 for
 // little-endian, 3 for big): each code up to U+10FFFF, none U+0000,
-// U+FFFE or U+FFFF; three in four of them text; where those beyond
-// Latin-1 are the most, from two scripts at most. Not in the compact
-// build.
+// U+FFFE, U+FFFF or a surrogate; three in four of those below U+0100
+// text; where those from U+0100 up are the most, from two scripts at
+// most. Not in the compact build.
 bool unmarked_utf32(std::string_view head, std::size_t low_at) {
     if (platform::COMPACT) return false;
-    std::size_t codes = 0, text = 0, latin1 = 0;
+    std::size_t latin1 = 0, latin1_text = 0;
     std::vector<std::uint32_t> beyond;
     for (std::size_t i = 0; i + 4 <= head.size(); i += 4) {
         std::uint32_t code = 0;
@@ -166,16 +166,15 @@ bool unmarked_utf32(std::string_view head, std::size_t low_at) {
             const std::size_t place = low_at == 0 ? k : 3 - k;
             code |= static_cast<std::uint32_t>(static_cast<unsigned char>(head[i + k])) << (8 * place);
         }
-        if (code == 0 || code > 0x10ffff || (code & 0xfffe) == 0xfffe) return false;
-        ++codes;
-        if (text_code(code)) ++text;
+        if (code == 0 || code > 0x10ffff || (code & 0xfffe) == 0xfffe || (code >= 0xd800 && code < 0xe000)) return false;
         if (code < 0x100) {
             ++latin1;
+            if (text_code(code)) ++latin1_text;
         } else {
             beyond.push_back(code >> 8);
         }
     }
-    return text * 4 >= codes * 3 && !(latin1 * 2 < codes && many_scripts(beyond));
+    return latin1_text * 4 >= latin1 * 3 && !(latin1 < beyond.size() && many_scripts(beyond));
 }
 
 // Either, from 8 bytes on; input all in its first bytes must be whole
