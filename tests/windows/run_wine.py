@@ -90,6 +90,14 @@ def run_table(work, env, table):
     return failures
 
 
+# Inputs that end in a note on standard error.
+NOTE_INPUTS = {
+    "trimtail": [("ctrl_z_note", b"a\r\n\x1atext\r\n"), ("cut_lines", b"x" * 1200 + b"\r\n")],
+    "cutlead": [("ctrl_z_note", b"0123456789abcdefgh\r\n\x1amore\r\n")],
+    "uncomment": [("open_comment", b"a /* never closed\r\n")],
+}
+
+
 def run_faults(work, env):
     """The faults that Windows meets its own way; returns (count, failures)."""
     text = b"0123456789abcdefghij /* c */ y\n" * 200000
@@ -142,6 +150,20 @@ def run_faults(work, env):
         note = program.encode() + b": arguments are ignored; reading standard input\r\n"
         if done.returncode != 0 or done.stderr != note or not (work / "ARGS.OUT").read_bytes():
             failures.append(f"{program} / arguments_given: status {done.returncode}, error {done.stderr!r}")
+        # Each note a run ends with, where standard error cannot take it (a
+        # full disk behind `2>`): the same output, and status 1.
+        for name, data in NOTE_INPUTS[program]:
+            (work / "NOTE.IN").write_bytes(data)
+            runs = []
+            for errors in ("file", "full"):
+                with open(work / "NOTE.IN", "rb") as source, open("/dev/full", "wb") as full:
+                    runs.append(subprocess.run(["wine", exe], cwd=work, env=env, stdin=source, stdout=subprocess.PIPE,
+                                               stderr=full if errors == "full" else subprocess.PIPE))
+            count += 1
+            said, lost = runs
+            if said.returncode != 0 or not said.stderr or lost.returncode != 1 or lost.stdout != said.stdout:
+                failures.append(f"{program} / {name}_unwritable: status {lost.returncode}, "
+                                f"output {lost.stdout[:40]!r} beside {said.stdout[:40]!r}")
         for name, status, error, what in checks:
             count += 1
             line = program.encode() + b": " + what
