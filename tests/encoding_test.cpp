@@ -3,9 +3,12 @@
 // line) is in pipeline_test.cpp.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/encoding.h"
+#include "support/bytes.h"
+#include "support/models.h"
 
 namespace {
 
@@ -179,6 +182,35 @@ TEST(Encoding, UnmarkedIsDecidedAtTheLook) {
     const std::string text = pairs(encoding::LOOK);
     EXPECT_TRUE(encoding::unmarked_unfinished(text.data(), static_cast<Size>(encoding::LOOK - 1)));
     EXPECT_FALSE(encoding::unmarked_unfinished(text.data(), encoding::LOOK));
+}
+
+// The check against the model, written from the rule, on heads of every
+// length up to past the look: NULs in many places, and the high bytes
+// where the rule draws its lines (scripts, CJK, surrogates, U+FFFF,
+// planes).
+TEST(Encoding, AgreesWithTheModel) {
+    static constexpr unsigned char BYTES[] = {0,    0,    0,    0,    'a',  'b',  ' ',  '\n', '\r', 0x01, 0x02, 0x04,
+                                              0x10, 0x11, 0x1f, 0x20, 0x26, 0x30, 0x4e, 0x7f, 0x80, 0x9f, 0xa0, 0xab,
+                                              0xac, 0xd7, 0xd8, 0xdc, 0xdf, 0xe0, 0xf9, 0xfa, 0xfe, 0xff, 0x67, 0x1a};
+    std::uint64_t state = 40;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state >> 33;
+    };
+    for (int round = 0; round < 200000; ++round) {
+        std::string head(8 + next() % 72, '\0');
+        // Pairs or fours of one shape, so that the rules are met as often
+        // as they are missed.
+        const std::size_t period = next() % 3 == 0 ? 4 : 2;
+        const unsigned char fixed = BYTES[next() % sizeof BYTES];
+        const std::size_t at = next() % period;
+        for (std::size_t i = 0; i < head.size(); ++i) {
+            const bool keep = i % period == at && next() % 8 != 0;
+            head[i] = static_cast<char>(keep ? fixed : BYTES[next() % sizeof BYTES]);
+        }
+        const bool refused = encoding::refusal(head.data(), static_cast<Size>(head.size())) != Failure::none;
+        ASSERT_EQ(model::refused(head), refused) << test::hex_dump(head);
+    }
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ std::string script_of(std::uint32_t high) {
     if (high <= 2) return "latin";
     if (high < 0x20) return "alphabet " + std::to_string(high);
     if (high < 0x30 || (high >= 0xd8 && high <= 0xdf)) return "symbols";
-    const bool cjk = high < 0xa0 || (high >= 0xac && high <= 0xd7) || high == 0xf9 || high == 0xfa || high == 0xff;
+    const bool cjk = high < 0xa0 || (high >= 0xac && high <= 0xd7) || high == 0xff;
     return cjk ? "cjk" : "seldom";
 }
 
