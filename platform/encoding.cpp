@@ -23,7 +23,7 @@ constexpr unsigned CJK = 33;
 constexpr unsigned SELDOM = 34;
 [[nodiscard]] unsigned script(std::uint32_t code_high) noexcept {
     if (code_high >= 0x100) return code_high < 0x200 ? SYMBOLS : code_high < 0x400 ? CJK : SELDOM;
-    if (code_high < 0x20) return code_high == 2 ? 1 : code_high;
+    if (code_high < 0x20) return code_high == 2 ? 1 : static_cast<unsigned>(code_high);
     if (code_high < 0x30 || (code_high >= 0xd8 && code_high <= 0xdf)) return SYMBOLS;
     if (code_high < 0xa0 || (code_high >= 0xac && code_high <= 0xd7) || code_high == 0xff) return CJK;
     return SELDOM;
@@ -89,7 +89,7 @@ constexpr unsigned SELDOM = 34;
         const unsigned seen = script(high);
         scripts |= Scripts{1} << seen;
         if (low == 0 && seen != CJK) ++nul_low;
-        if (text_byte(high) && (text_byte(low) || low == 0)) ++pairs;
+        if (text_byte(static_cast<unsigned>(high)) && (text_byte(low) || low == 0)) ++pairs;
     }
     if (so_far) return true;
     const Size other = static_cast<Size>(units - latin1);
