@@ -131,6 +131,12 @@ TEST(IoFaults, InterruptedReadsAndWritesAreMadeAgain) {
     std::string input;
     for (int i = 0; input.size() < 3 * platform::BUFFER_SIZE + 100; ++i)
         input += "0123456789abcdefg line " + std::to_string(i) + " /* c */  \n";
+    // LeakSanitizer cannot work under a tracer, and would fail the run.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> tracer = {test::find_on_path("env"),
+                                             "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") +
+                                                 "detect_leaks=0",
+                                             strace};
     const std::string log = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/interrupted.") +
                             std::to_string(::getpid());
     for (const Program& program : test::PROGRAMS) {
@@ -138,8 +144,10 @@ TEST(IoFaults, InterruptedReadsAndWritesAreMadeAgain) {
             SCOPED_TRACE(std::string(program.name) + ", " + call);
             // Which of the program's calls is its first on the stream: those
             // of the loader come before it.
-            const test::Result traced = test::run_program(
-                program.path, input, {.run_under = {strace, "-o", log, "-e", std::string("trace=") + call}});
+            std::vector<std::string> trace = tracer;
+            for (const std::string& word : {std::string("-o"), log, std::string("-e"), std::string("trace=") + call})
+                trace.push_back(word);
+            const test::Result traced = test::run_program(program.path, input, {.run_under = trace});
             ASSERT_EQ(0, traced.status);
             std::ifstream lines(log);
             const std::string on_stream = std::string(call) + (call == std::string("read") ? "(0," : "(1,");
@@ -150,10 +158,12 @@ TEST(IoFaults, InterruptedReadsAndWritesAreMadeAgain) {
                 if (first == 0 && line.rfind(on_stream, 0) == 0) first = calls;
             }
             ASSERT_GT(first, 0) << "no " << on_stream << " in the trace";
-            const test::Result run = test::run_program(
-                program.path, input,
-                {.run_under = {strace, "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
-                               std::string("inject=") + call + ":error=EINTR:when=" + std::to_string(first) + "+2"}});
+            std::vector<std::string> inject = tracer;
+            for (const std::string& word :
+                 {std::string("-o"), std::string("/dev/null"), std::string("-e"), std::string("trace=") + call,
+                  std::string("-e"), std::string("inject=") + call + ":error=EINTR:when=" + std::to_string(first) + "+2"})
+                inject.push_back(word);
+            const test::Result run = test::run_program(program.path, input, {.run_under = inject});
             EXPECT_EQ(0, run.status);
             EXPECT_EQ("", run.error);
             EXPECT_BYTES_EQ(traced.output, run.output);
