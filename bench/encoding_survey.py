@@ -16,6 +16,10 @@ refuses as UTF-16 or UTF-32 text, and what it lets through.
   be; so must every UTF-16 window with a character below U+0080 among the
   code units judged. One without any cannot be told from double-byte
   text, and is counted apart.
+- The same windows in UTF-8 and their code pages, with one NUL put in
+  place of a byte of the first 64 (at a seeded random place): text with a
+  stray NUL, which should pass too, but cannot always be told from UTF-16
+  beside it. Counted apart, as a measure.
 - Every regular file under ROOT, as its first 64 bytes (all the check
   looks at): the count refused, and each refused file with what the
   program said. 8-bit text must never be among them. (--no-files leaves
@@ -26,6 +30,7 @@ import concurrent.futures
 import gzip
 import os
 import pathlib
+import random
 import subprocess
 import sys
 
@@ -199,6 +204,20 @@ def main():
                 wrong += 1
         table(f"Windows of the manual pages under {args.root}/share/man, by language", rows, groups)
         table("The same windows, by encoding", by_code, groups)
+
+        place = random.Random(2027)
+        stray = []
+        for language, group, codec, data, _ in runs:
+            if group in ("UTF-8", "code pages"):
+                at = place.randrange(min(LOOK, len(data)))
+                stray.append((codec, data[:at] + b"\0" + data[at + 1:]))
+        said = list(pool.map(lambda run: refused(program, run[1]), stray))
+        rows = {}
+        for (codec, _), line in zip(stray, said):
+            cell = rows.setdefault(codec, {}).setdefault("a stray NUL", [0, 0])
+            cell[0] += 1 if line else 0
+            cell[1] += 1
+        table("The windows in UTF-8 and their code pages with a stray NUL, by encoding", rows, ("a stray NUL",))
 
         if not args.no_files:
             paths = list(files_under(args.root))

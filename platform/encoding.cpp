@@ -13,20 +13,28 @@ namespace {
 
 // The scripts of text beyond Latin-1, told by the code's bits from the
 // eighth up (a UTF-16 unit's high byte), each a bit of a set: each
-// alphabet of its own (Latin Extended-A and -B as one), symbols and
+// alphabet of its own (Latin Extended-A and -B as one); symbols and
 // punctuation (with what surrogates and the first plane above bring:
-// emoji), CJK (its punctuation and kana, ideographs of every plane,
-// Hangul, fullwidth forms), and the rest, seldom seen, as one.
+// emoji); CJK (its punctuation and kana, the common ideographs and those
+// of the planes above, fullwidth forms); Hangul; and the rest, seldom
+// seen, each of its own.
 using Scripts = std::uint64_t;
 constexpr unsigned SYMBOLS = 32;
 constexpr unsigned CJK = 33;
-constexpr unsigned SELDOM = 34;
+constexpr unsigned HANGUL = 34;
+constexpr unsigned SELDOM = 35;
 [[nodiscard]] unsigned script(std::uint32_t code_high) noexcept {
-    if (code_high >= 0x100) return code_high < 0x200 ? SYMBOLS : code_high < 0x400 ? CJK : SELDOM;
+    // Plane 1 for emoji; the others hold ideographs, or next to nothing.
+    if (code_high >= 0x100) return code_high < 0x200 ? SYMBOLS : CJK;
     if (code_high < 0x20) return code_high == 2 ? 1 : static_cast<unsigned>(code_high);
     if (code_high < 0x30 || (code_high >= 0xd8 && code_high <= 0xdf)) return SYMBOLS;
-    if (code_high < 0xa0 || (code_high >= 0xac && code_high <= 0xd7) || code_high == 0xff) return CJK;
-    return SELDOM;
+    if (code_high == 0x30 || (code_high >= 0x4e && code_high < 0xa0) || code_high == 0xff) return CJK;
+    if (code_high >= 0xac && code_high <= 0xd7) return HANGUL;
+    // Each of its own, for text keeps to one: the rarer ideographs, Yi,
+    // the private use area, the presentation forms. (The high bytes of
+    // UTF-8 and of 8-bit text, read in pairs, fall here often, and on
+    // many.)
+    return SELDOM + (code_high & 15);
 }
 
 // Text beyond Latin-1 keeps to a script and its punctuation: no more than
@@ -57,17 +65,18 @@ constexpr unsigned SELDOM = 34;
 // page has few NULs or none.
 //
 // Either way no unit may be U+0000, U+FFFE or U+FFFF (nor, in UTF-32, a
-// surrogate); three in four of those below U+0100 must be characters of
-// text; and where those from U+0100 up are the most, they keep to their
+// surrogate); three in four of those below U+0100 must be ASCII text
+// (a line of CJK text has its spaces, digits and line ends, and 8-bit
+// text read in pairs its letters from A0 up); and where those from U+0100 up are the most, they keep to their
 // scripts.
 [[nodiscard]] bool unicode(const char* bytes, Size size, Size width, Size low_at, bool so_far) noexcept {
     // From each unit's lowest byte to its highest.
     const int up = low_at == 0 ? 1 : -1;
-    Size units = 0;
     Size latin1 = 0;       // units below U+0100, a NUL for their high byte
     Size latin1_text = 0;  // of them, characters of text
-    Size nul_low = 0;      // units above, with a low byte of 0, but CJK ones
-    Size pairs = 0;        // units above, an ASCII byte of text and another or a NUL
+    Size other = 0;        // units from U+0100 up
+    Size nul_low = 0;      // of them, with a low byte of 0, but CJK ones
+    Size pairs = 0;        // of them, an ASCII byte of text and another or a NUL
     Scripts scripts = 0;
     for (Size i = 0; i + width <= size; i = static_cast<Size>(i + width)) {
         const char* at = bytes + i + low_at;
@@ -80,19 +89,18 @@ constexpr unsigned SELDOM = 34;
         const unsigned low = static_cast<unsigned char>(at[0]);
         const std::uint32_t code = high << 8 | low;
         if (code == 0 || (code & 0xfffe) == 0xfffe) return false;
-        ++units;
         if (high == 0) {
             ++latin1;
-            if (low < 0x80 ? text_byte(low) : low >= 0xa0) ++latin1_text;
+            if (text_byte(low)) ++latin1_text;
             continue;
         }
+        ++other;
         const unsigned seen = script(high);
         scripts |= Scripts{1} << seen;
-        if (low == 0 && seen != CJK) ++nul_low;
+        if (low == 0 && seen != CJK && seen != HANGUL) ++nul_low;
         if (text_byte(static_cast<unsigned>(high)) && (text_byte(low) || low == 0)) ++pairs;
     }
     if (so_far) return true;
-    const Size other = static_cast<Size>(units - latin1);
     if (latin1_text * 4 < latin1 * 3 || (latin1 < other && too_many(scripts))) return false;
     return width == 4 || (latin1 > 0 && nul_low * 3 <= latin1 && !(pairs * 4 > other * 3 && latin1 <= other));
 }

@@ -36,7 +36,8 @@ inline constexpr Size LOOK = BUFFER_SIZE < 64 ? BUFFER_SIZE : 64;
 // - UTF-32 text: NULs at the top byte of every four, at most 10 in the
 //   next;
 // either with no U+0000, three in four of the characters below U+0100
-// text, and the others of two scripts at most where they are the most.
+// ASCII text, and the others of two scripts at most where they are the
+// most.
 // No rule fires on bytes without a NUL: text in any 8-bit or double-byte
 // code page, or in UTF-8, is never refused. So UTF-16 with no character
 // below U+0100 in the bytes judged, such as CJK text without a space or a

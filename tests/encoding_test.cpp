@@ -73,6 +73,17 @@ const RefusalCase REFUSALS[] = {
     // 8-bit text with its NULs on one side still pairs up as 8-bit text.
     {"nuls_between_8bit_words", "abc\0def\0ghi\0"s, Failure::none},
     {"names_ended_by_nuls", "./a.txt\0./notes.txt\0./b\0"s, Failure::none},
+    // UTF-8 with a stray NUL: read in pairs, its bytes spread over many
+    // scripts (Hangul, ideographs, symbols and the seldom seen). (Not
+    // always: Cyrillic's lead bytes D0 and D1, read as the high bytes of
+    // Hangul, can make one with a NUL beside them look like Korean.)
+    {"utf8_czech_and_a_stray_nul",
+     "Vynuluje po\xc4\x8ditadla chybn\xc3\xbd" "ch p\xc5\x99ihl\xc3\xa1\xc5\xa1" "en\xc3\xad v\x00\xa1" "ech u\xc5\xbeivatel\xc5\xaf."s,
+     Failure::none},
+    {"utf8_japanese_and_a_stray_nul",
+     "\xe3\x82\xa2\xe3\x83\x83\xe3\x83\x97\xe3\x00\xad\xe3\x83\xbc\xe3\x83\x89\xe3\x81\xae\xe6\xba\x96\xe5\x82\x99\xe3\x81\xae"
+     "\xe4\xb8\x80\xe9\x83\xa8\xe3\x82\x92\xe3\x81\xaa\xe3\x81\x99\xe3\x80\x81\xe7\x94\x9f\xe6\x88\x90\xe3\x81\x95\xe3\x82\x8c"s,
+     Failure::none},
     // Bytes that are no text spread over many scripts, or hold U+FFFF.
     {"gif_header", "GIF89a0\0<\0\xe7\0\0\n\n\fBBD\x86\x86\x84\xa6\xa6\xa4\xba\xba\xb4\xca\xca\xc4\xd6\xd6\xd4\xde\xde\xdcVVT62,"
                    "\xe6\xe6\xe4" "ff"s, Failure::none},

@@ -89,22 +89,19 @@ bool text_byte(unsigned char c) {
     return std::isprint(c) != 0 || std::string_view("\t\n\v\f\r").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-bool text_code(std::uint32_t code) {
-    if (code < 0x80) return text_byte(static_cast<unsigned char>(code));
-    return code >= 0xa0 && !(code >= 0xd800 && code < 0xe000);
-}
-
 // The script of a code beyond Latin-1, by its bits from the eighth up:
 // an alphabet (Latin Extended-A and -B one), symbols (with surrogates and
-// plane 1), CJK (kana, ideographs of any plane, Hangul, fullwidth), or
-// seldom seen.
+// plane 1), CJK (kana, the common ideographs and the planes from 2 up,
+// fullwidth), Hangul, or one of the seldom seen, each its own but
+// for the last four bits.
 std::string script_of(std::uint32_t high) {
-    if (high >= 0x100) return high < 0x200 ? "symbols" : high < 0x400 ? "cjk" : "seldom";
+    if (high >= 0x100) return high < 0x200 ? "symbols" : "cjk";
     if (high <= 2) return "latin";
     if (high < 0x20) return "alphabet " + std::to_string(high);
     if (high < 0x30 || (high >= 0xd8 && high <= 0xdf)) return "symbols";
-    const bool cjk = high < 0xa0 || (high >= 0xac && high <= 0xd7) || high == 0xff;
-    return cjk ? "cjk" : "seldom";
+    if (high == 0x30 || (high >= 0x4e && high < 0xa0) || high == 0xff) return "cjk";
+    if (high >= 0xac && high <= 0xd7) return "hangul";
+    return "seldom " + std::to_string(high % 16);
 }
 
 // Whether the codes beyond Latin-1 (given by their high bits) come from
@@ -121,12 +118,12 @@ bool many_scripts(const std::vector<std::uint32_t>& highs) {
 // UTF-16 without a mark, its high byte at `high_at` in each pair, as the
 // first bytes show it. Its evidence is NULs: on the high side, one for
 // each character below U+0100, of which there must be one at least, none
-// U+0000 and three in four text; on the low side next to none (a third as
-// many at most), CJK characters aside. No U+FFFE or U+FFFF. Not taken for
-// it: 8-bit text whose NULs fall on one side, the bytes between them
-// paired as ASCII text, a NUL after one or not (more than three in four of
-// the other units, and no fewer of them than NULs); nor, where the
-// characters beyond Latin-1 are the most, ones from more than two
+// U+0000 and three in four ASCII text; on the low side next to none (a
+// third as many at most), CJK and Hangul aside. No U+FFFE or U+FFFF. Not
+// taken for it: 8-bit text whose NULs fall on one side, the bytes between
+// them paired as ASCII text, a NUL after one or not (more than three in
+// four of the other units, and no fewer of them than NULs); nor, where
+// the characters beyond Latin-1 are the most, ones from more than two
 // scripts. The compact build knows UTF-16 of ASCII text alone.
 bool unmarked_utf16(std::string_view head, std::size_t high_at) {
     std::vector<std::uint32_t> beyond;  // the units beyond Latin-1
@@ -138,12 +135,12 @@ bool unmarked_utf16(std::string_view head, std::size_t high_at) {
         if (unit == 0 || unit == 0xfffe || unit == 0xffff) return false;
         if (high == 0) {
             ++latin1;
-            if (text_code(low)) ++latin1_text;
+            if (text_byte(low)) ++latin1_text;
             continue;
         }
         if (platform::COMPACT) return false;
         beyond.push_back(high);
-        if (low == 0 && script_of(high) != "cjk") ++low_nuls;
+        if (low == 0 && script_of(high) != "cjk" && script_of(high) != "hangul") ++low_nuls;
         if (text_byte(high) && (text_byte(low) || low == 0)) ++ascii_pairs;
     }
     if (latin1 == 0 || latin1_text * 4 < latin1 * 3 || low_nuls * 3 > latin1) return false;
@@ -154,7 +151,7 @@ bool unmarked_utf16(std::string_view head, std::size_t high_at) {
 // UTF-32 without a mark, the lowest byte of each code at `low_at` (0 for
 // little-endian, 3 for big): each code up to U+10FFFF, none U+0000,
 // U+FFFE, U+FFFF or a surrogate; three in four of those below U+0100
-// text; where those from U+0100 up are the most, from two scripts at
+// ASCII text; where those from U+0100 up are the most, from two scripts at
 // most. Not in the compact build.
 bool unmarked_utf32(std::string_view head, std::size_t low_at) {
     if (platform::COMPACT) return false;
@@ -169,7 +166,7 @@ bool unmarked_utf32(std::string_view head, std::size_t low_at) {
         if (code == 0 || code > 0x10ffff || (code & 0xfffe) == 0xfffe || (code >= 0xd800 && code < 0xe000)) return false;
         if (code < 0x100) {
             ++latin1;
-            if (text_code(code)) ++latin1_text;
+            if (text_byte(static_cast<unsigned char>(code))) ++latin1_text;
         } else {
             beyond.push_back(code >> 8);
         }
