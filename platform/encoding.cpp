@@ -30,10 +30,10 @@ constexpr unsigned SELDOM = 35;
     if (code_high < 0x30 || (code_high >= 0xd8 && code_high <= 0xdf)) return SYMBOLS;
     if (code_high == 0x30 || (code_high >= 0x4e && code_high < 0xa0) || code_high == 0xff) return CJK;
     if (code_high >= 0xac && code_high <= 0xd7) return HANGUL;
-    // Each of its own, for text keeps to one: the rarer ideographs, Yi,
-    // the private use area, the presentation forms. (The high bytes of
-    // UTF-8 and of 8-bit text, read in pairs, fall here often, and on
-    // many.)
+    // Each of its own, as far as its last four bits tell, for text keeps
+    // to one: the rarer ideographs, Yi, the private use area, the
+    // presentation forms. (The high bytes of UTF-8 and of 8-bit text, read
+    // in pairs, fall here often, and on many.)
     return SELDOM + (code_high & 15);
 }
 
