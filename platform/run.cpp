@@ -59,6 +59,7 @@ constexpr Size NOTE_PARTS = 4;
 NotePart note[NOTE_PARTS];
 Size note_parts;
 
+// The line for a run that failed: `failure` is never Failure::none here.
 [[gnu::cold]] void report(const char* program, FirstFailure failure) noexcept {
     const Failure kind = failure.kind;
     if (kind == Failure::read || kind == Failure::write) {
