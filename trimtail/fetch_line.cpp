@@ -26,8 +26,9 @@ std::int16_t fetch_line(std::span<char> line, std::int16_t limit) {
     std::int16_t stored = 0;
     std::int16_t read = 0;
 
-    // Steps 2 to 5 for every character before the line feed, taken a piece
-    // at a time: store while read < limit - 2, count them all.
+    // Every character before the line feed, taken a piece at a time: each
+    // is stored while fewer than limit - 2 have been read, and all are
+    // counted.
     platform::LinePiece piece;
     do {
         const std::size_t room = read < limit - 2 ? static_cast<std::size_t>(limit - 2 - read) : 0;
@@ -39,8 +40,9 @@ std::int16_t fetch_line(std::span<char> line, std::int16_t limit) {
     // input is over.
     const platform::Char c = piece.end == platform::PieceEnd::line_feed ? '\n' : END_OF_INPUT;
 
-    // Steps 6 and 7, with the NUL's place taken from the line feed's, so
-    // that the two bytes go in one store.
+    // The line feed, where the line has one, and the NUL after the text,
+    // its place taken from the line feed's, so that the two bytes go in one
+    // store.
     const auto at = static_cast<std::size_t>(stored);
     if (c == '\n') {
         line[at] = '\n';

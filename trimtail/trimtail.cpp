@@ -75,8 +75,8 @@ std::int16_t main_routine() {
         if (p >= 0) {
             // Where the line feed already stands right after the last
             // non-blank, the NUL after it does too (fetch_line stores a line
-            // feed only right before its NUL): both stand as step 4 puts
-            // them.
+            // feed only right before its NUL): both are where they would
+            // be put.
             if (line[static_cast<std::size_t>(p + 1)] != '\n') {
                 line[static_cast<std::size_t>(p + 1)] = '\n';
                 line[static_cast<std::size_t>(p + 2)] = '\0';
