@@ -67,8 +67,8 @@ constexpr unsigned SELDOM = 35;
 // Either way no unit may be U+0000, U+FFFE or U+FFFF (nor, in UTF-32, a
 // surrogate); three in four of those below U+0100 must be ASCII text
 // (a line of CJK text has its spaces, digits and line ends, and 8-bit
-// text read in pairs its letters from A0 up); and where those from U+0100 up are the most, they keep to their
-// scripts.
+// text read in pairs its letters from A0 up); and where those from U+0100
+// up are the most, they keep to their scripts.
 [[nodiscard]] bool unicode(const char* bytes, Size size, Size width, Size low_at, bool so_far) noexcept {
     // From each unit's lowest byte to its highest.
     const int up = low_at == 0 ? 1 : -1;
@@ -152,9 +152,7 @@ constexpr unsigned SELDOM = 35;
     if (count < 8 || (count < LOOK && count % 2 != 0)) return Failure::none;
     if (count > LOOK) count = LOOK;
     const Failure judged = unmarked(bytes, count, false);
-    // Only the full build knows UTF-32 without a mark.
-    if (!COMPACT && judged == Failure::utf32_input && count < LOOK && count % 4 != 0) return Failure::none;
-    return judged;
+    return judged == Failure::utf32_input && count < LOOK && count % 4 != 0 ? Failure::none : judged;
 }
 
 }  // namespace platform::encoding

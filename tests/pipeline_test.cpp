@@ -539,12 +539,9 @@ TEST(Diagnostics, ANoteThatCannotBeWrittenIsAFailedWrite) {
             set_up(row.input);
             fake.diagnostic_writes = {test::fail_with(ENOSPC)};
             if (fails_first) fake.diagnostic_writes.push_back({});
-            EXPECT_EQ(row.notes > 0 ? 1 : 0, run(test::program_named(row.program), row.argc));
-            const std::string program = row.program;
-            EXPECT_BYTES_EQ(program == "trimtail"  ? model::trimtail(row.input)
-                            : program == "cutlead" ? model::cutlead(row.input)
-                                                   : model::uncomment(row.input),
-                            fake.output);
+            const Program& program = test::program_named(row.program);
+            EXPECT_EQ(row.notes > 0 ? 1 : 0, run(program, row.argc));
+            EXPECT_BYTES_EQ(program.model(row.input), fake.output);
             EXPECT_EQ(row.notes, fake.diagnostic_calls);
         }
     }

@@ -131,12 +131,17 @@ TEST(IoFaults, InterruptedReadsAndWritesAreMadeAgain) {
     std::string input;
     for (int i = 0; input.size() < 3 * platform::BUFFER_SIZE + 100; ++i)
         input += "0123456789abcdefg line " + std::to_string(i) + " /* c */  \n";
-    // LeakSanitizer cannot work under a tracer, and would fail the run.
+    // The words before the program: strace with `options`, and without
+    // LeakSanitizer, which cannot work under a tracer and would fail the run.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::vector<std::string> tracer = {test::find_on_path("env"),
-                                             "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") +
-                                                 "detect_leaks=0",
-                                             strace};
+    const auto traced_with = [&](std::vector<std::string> options) {
+        std::vector<std::string> words = {test::find_on_path("env"),
+                                          "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") +
+                                              "detect_leaks=0",
+                                          strace};
+        words.insert(words.end(), options.begin(), options.end());
+        return words;
+    };
     const std::string log = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/interrupted.") +
                             std::to_string(::getpid());
     for (const Program& program : test::PROGRAMS) {
@@ -144,10 +149,8 @@ TEST(IoFaults, InterruptedReadsAndWritesAreMadeAgain) {
             SCOPED_TRACE(std::string(program.name) + ", " + call);
             // Which of the program's calls is its first on the stream: those
             // of the loader come before it.
-            std::vector<std::string> trace = tracer;
-            for (const std::string& word : {std::string("-o"), log, std::string("-e"), std::string("trace=") + call})
-                trace.push_back(word);
-            const test::Result traced = test::run_program(program.path, input, {.run_under = trace});
+            const test::Result traced = test::run_program(
+                program.path, input, {.run_under = traced_with({"-o", log, "-e", std::string("trace=") + call})});
             ASSERT_EQ(0, traced.status);
             std::ifstream lines(log);
             const std::string on_stream = std::string(call) + (call == std::string("read") ? "(0," : "(1,");
@@ -158,20 +161,15 @@ TEST(IoFaults, InterruptedReadsAndWritesAreMadeAgain) {
                 if (first == 0 && line.rfind(on_stream, 0) == 0) first = calls;
             }
             ASSERT_GT(first, 0) << "no " << on_stream << " in the trace";
-            std::vector<std::string> inject = tracer;
-            for (const std::string& word :
-                 {std::string("-o"), std::string("/dev/null"), std::string("-e"), std::string("trace=") + call,
-                  std::string("-e"), std::string("inject=") + call + ":error=EINTR:when=" + std::to_string(first) + "+2"})
-                inject.push_back(word);
-            const test::Result run = test::run_program(program.path, input, {.run_under = inject});
+            const std::string every_second = ":error=EINTR:when=" + std::to_string(first) + "+2";
+            const test::Result run = test::run_program(
+                program.path, input,
+                {.run_under = traced_with({"-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
+                                           std::string("inject=") + call + every_second})});
             EXPECT_EQ(0, run.status);
             EXPECT_EQ("", run.error);
             EXPECT_BYTES_EQ(traced.output, run.output);
-            const std::string name = program.name;
-            EXPECT_BYTES_EQ(name == "trimtail"  ? model::trimtail(input)
-                            : name == "cutlead" ? model::cutlead(input)
-                                                : model::uncomment(input),
-                            run.output);
+            EXPECT_BYTES_EQ(program.model(input), run.output);
         }
     }
     ::unlink(log.c_str());

@@ -154,13 +154,12 @@ def run_faults(work, env):
         # full disk behind `2>`): the same output, and status 1.
         for name, data in NOTE_INPUTS[program]:
             (work / "NOTE.IN").write_bytes(data)
-            runs = []
-            for errors in ("file", "full"):
-                with open(work / "NOTE.IN", "rb") as source, open("/dev/full", "wb") as full:
-                    runs.append(subprocess.run(["wine", exe], cwd=work, env=env, stdin=source, stdout=subprocess.PIPE,
-                                               stderr=full if errors == "full" else subprocess.PIPE))
+            with open(work / "NOTE.IN", "rb") as source:
+                said = subprocess.run(["wine", exe], cwd=work, env=env, stdin=source, capture_output=True)
+            with open(work / "NOTE.IN", "rb") as source, open("/dev/full", "wb") as full:
+                lost = subprocess.run(["wine", exe], cwd=work, env=env, stdin=source, stdout=subprocess.PIPE,
+                                      stderr=full)
             count += 1
-            said, lost = runs
             if said.returncode != 0 or not said.stderr or lost.returncode != 1 or lost.stdout != said.stdout:
                 failures.append(f"{program} / {name}_unwritable: status {lost.returncode}, "
                                 f"output {lost.stdout[:40]!r} beside {said.stdout[:40]!r}")
