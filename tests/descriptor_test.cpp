@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/same_file.h"
+#include "platform/system/posix/same_file.h"
 #include "support/models.h"
 #include "support/programs.h"
 #include "support/run_program.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/encoding.h"
+#include "platform/engine/encoding.h"
 #include "support/bytes.h"
 #include "support/models.h"
 

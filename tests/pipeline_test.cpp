@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/encoding.h"
-#include "platform/stream.h"
+#include "platform/engine/encoding.h"
+#include "platform/engine/stream.h"
 #include "support/bytes.h"
 #include "support/fake_system.h"
 #include "support/models.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/scan.h"
-#include "platform/stream.h"
+#include "platform/scan/scan.h"
+#include "platform/engine/stream.h"
 #include "support/bytes.h"
 #include "support/fake_system.h"
 

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/stream.h"
+#include "platform/engine/run.h"
+#include "platform/engine/stream.h"
 #include "support/bytes.h"
 #include "support/cases.h"
 #include "support/fake_system.h"

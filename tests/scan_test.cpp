@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scan.h"
+#include "platform/scan/scan.h"
 #include "support/bytes.h"
 #include "support/kernels.h"
 

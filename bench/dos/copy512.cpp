@@ -1,7 +1,7 @@
 // The yardstick for the DOS programs' speed: a .COM that copies standard
 // input to standard output 512 bytes at a time, as the programs read and
 // write, and does nothing else.
-#include "platform/dos/int21.h"
+#include "platform/system/dos/int21.h"
 
 namespace {
 char buffer[512];

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/dos/int21.h"
+#include "platform/system/dos/int21.h"
 #include "platform/scan/string_ops.h"
 
 namespace yardstick {

@@ -1,6 +1,6 @@
-#include "platform/ctrl_z_note.h"
+#include "platform/engine/ctrl_z_note.h"
 
-#include "platform/system.h"
+#include "platform/system/system.h"
 #include "platform/text_mode.h"
 
 namespace platform {

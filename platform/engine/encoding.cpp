@@ -1,4 +1,4 @@
-#include "platform/encoding.h"
+#include "platform/engine/encoding.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/config.h"
-#include "platform/failure.h"
+#include "platform/engine/failure.h"
 
 namespace platform::encoding {
 

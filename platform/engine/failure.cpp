@@ -1,4 +1,4 @@
-#include "platform/failure.h"
+#include "platform/engine/failure.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/system.h"
+#include "platform/system/system.h"
 
 namespace platform {
 

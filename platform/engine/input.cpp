@@ -1,7 +1,7 @@
-#include "platform/input.h"
+#include "platform/engine/input.h"
 
-#include "platform/encoding.h"
-#include "platform/system.h"
+#include "platform/engine/encoding.h"
+#include "platform/system/system.h"
 
 namespace platform {
 

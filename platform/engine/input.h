@@ -13,11 +13,11 @@
 
 #include "common/filters.h"
 #include "platform/config.h"
-#include "platform/ctrl_z_note.h"
-#include "platform/failure.h"
-#include "platform/line_feeds.h"
-#include "platform/output.h"
-#include "platform/scan.h"
+#include "platform/engine/ctrl_z_note.h"
+#include "platform/engine/failure.h"
+#include "platform/engine/line_feeds.h"
+#include "platform/engine/output.h"
+#include "platform/scan/scan.h"
 
 namespace platform {
 

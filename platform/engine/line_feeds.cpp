@@ -1,4 +1,4 @@
-#include "platform/line_feeds.h"
+#include "platform/engine/line_feeds.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/config.h"
-#include "platform/scan.h"
+#include "platform/scan/scan.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/output.h"
+#include "platform/engine/output.h"
 
 namespace platform {
 
@@ -84,10 +84,8 @@ ErrorCode write_all(system::Stream stream, const char* bytes, Size size) noexcep
 void OutputStream::drop_front(Size count) noexcept {
     if (error_ != NO_ERROR_CODE) count = length_;
     length_ = static_cast<Size>(length_ - count);
-    // Moved down over what went out: a move that allows the overlap.
-    char* to = buffer_.data();
-    const char* from = buffer_.data() + count;
-    string_ops::move(to, from, length_);
+    // Moved down over what went out.
+    move_down(buffer_.data(), buffer_.data() + count, length_);
 }
 
 }  // namespace platform

@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "platform/config.h"
-#include "platform/failure.h"
-#include "platform/scan.h"
-#include "platform/system.h"
+#include "platform/engine/failure.h"
+#include "platform/scan/scan.h"
+#include "platform/system/system.h"
 #include "platform/text_mode.h"
 
 namespace platform {

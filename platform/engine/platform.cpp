@@ -1,6 +1,6 @@
 // The operations of platform.h, over the standard streams.
 #include "platform/platform.h"
-#include "platform/stream.h"
+#include "platform/engine/stream.h"
 
 namespace platform {
 

@@ -1,7 +1,9 @@
 // The run: the process around the main routine, and its end.
+#include "platform/engine/run.h"
+
 #include "platform/platform.h"
-#include "platform/stream.h"
-#include "platform/system.h"
+#include "platform/engine/stream.h"
+#include "platform/system/system.h"
 
 namespace platform {
 

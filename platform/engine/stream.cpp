@@ -1,6 +1,6 @@
-#include "platform/stream.h"
+#include "platform/engine/stream.h"
 
-#include "platform/system.h"
+#include "platform/system/system.h"
 
 namespace platform {
 

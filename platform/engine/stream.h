@@ -7,9 +7,9 @@
 // layer and its tests; the programs see platform.h.
 #pragma once
 
-#include "platform/failure.h"
-#include "platform/input.h"
-#include "platform/output.h"
+#include "platform/engine/failure.h"
+#include "platform/engine/input.h"
+#include "platform/engine/output.h"
 
 namespace platform {
 
@@ -20,12 +20,5 @@ extern OutputStream standard_output;
 // Binds the standard streams to the system's, empty: output to a terminal
 // is flushed at every line feed and before input waits for more.
 void open_standard_streams() noexcept;
-
-// Flushes standard output and gives the exit status: the low 8 bits of the
-// main routine's result, or 1 when a read or a write failed. Each failure
-// is reported on standard error as "program: read error: reason". A line
-// for standard error that could not be written, a note or a report, is a
-// failed write too: the status is 1.
-[[nodiscard]] int finish(const char* program, int result) noexcept;
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // The block algorithm with AVX2, 32 bytes a vector, for the CPUs that have
 // it.
-#include "platform/scan_kernels.h"
+#include "platform/scan/kernels.h"
 
 #if PLATFORM_SCAN_X86
 #include <immintrin.h>

@@ -1,7 +1,7 @@
 // The block algorithm with AVX-512 (BW and VBMI2), a block a vector, for
 // the CPUs that have it: a byte compare gives its mask at once, and
 // VPCOMPRESSB packs the bytes a block keeps in one instruction.
-#include "platform/scan_kernels.h"
+#include "platform/scan/kernels.h"
 
 #if PLATFORM_SCAN_X86
 #include <immintrin.h>

@@ -2,7 +2,7 @@
 // over a vector type V. A form's file includes this after everything else,
 // so that what is defined here takes that file's instruction set and
 // nothing outside it does. V gives:
-//   Vec, WIDTH            a vector of WIDTH bytes (16 or 32)
+//   Vec, WIDTH            a vector of WIDTH bytes (16, 32 or 64)
 //   load, store, splat    unaligned moves, a byte in every lane
 //   matches(v, wanted)    the lanes equal to `wanted`, a bit each
 //   specials(v)           the lanes that hold a CR or a Ctrl-Z, a bit each
@@ -10,7 +10,7 @@
 //                         whose bit in `mask` is clear at `to`, packed,
 //                         and returns how many; may write all 64 bytes
 //                         from `to`
-// The form's file includes <bit> too, and scan_kernels.h (with text_mode.h)
+// The form's file includes <bit> too, and kernels.h (with text_mode.h)
 // before its instruction set is named. Everything here has internal
 // linkage: each form has its own copy.
 #pragma once

@@ -1,7 +1,7 @@
 // The reference form: every operation one byte at a time, as the rules say
 // it. Every other form is tested against it; the compact build ships only
 // its line-feed marks, beside the strings form.
-#include "platform/scan_kernels.h"
+#include "platform/scan/kernels.h"
 #include "platform/text_mode.h"
 
 namespace platform::scan_kernels {

@@ -1,25 +1,25 @@
 // Internal to the scanning module and its tests: every operation of
 // scan.h that depends on the instruction set, in one form per instruction
-// set (scan/*.cpp), behind one table. The streams call the chosen form
-// through scan.h; the tests hand every form the CPU can run to the same
-// checks, the bytewise reference included, so that no form goes untested
-// on any machine.
+// set (this folder's files but scan.cpp), behind one table. The streams
+// call the chosen form through scan.h; the tests hand every form the CPU
+// can run to the same checks, the bytewise reference included, so that no
+// form goes untested on any machine.
 //
 // The forms:
-//   scan/bytewise.cpp  the reference, one byte at a time, on every CPU
-//   scan/strings.cpp   searches and moves of whole spans: the 386's string
+//   bytewise.cpp       the reference, one byte at a time, on every CPU
+//   strings.cpp        searches and moves of whole spans: the 386's string
 //                      instructions in the 16-bit build, the one form it
 //                      ships; their C++ stand-ins elsewhere
-//   scan/memchr.cpp    the reference with the C library's memchr
-//   scan/blocks.h      the block algorithm, 64 bytes a step, over a vector
-//                      type; scan/sse2.cpp, scan/avx2.cpp and
-//                      scan/avx512.cpp give it theirs
+//   memchr.cpp         the reference with the C library's memchr
+//   blocks.h           the block algorithm, 64 bytes a step, over a vector
+//                      type; sse2.cpp, avx2.cpp and avx512.cpp give
+//                      it theirs
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-#include "platform/scan_types.h"
+#include "platform/scan/types.h"
 #include "platform/text_mode.h"
 
 #if defined(__x86_64__) && !PLATFORM_COMPACT

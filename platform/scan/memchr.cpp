@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/scan_kernels.h"
+#include "platform/scan/kernels.h"
 
 namespace platform::scan_kernels {
 

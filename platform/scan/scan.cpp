@@ -1,8 +1,8 @@
 // The scanning module's face: the form chosen for this CPU, and what every
 // form shares.
-#include "platform/scan.h"
+#include "platform/scan/scan.h"
 
-#include "platform/scan_kernels.h"
+#include "platform/scan/kernels.h"
 #include "platform/text_mode.h"
 
 namespace platform {

@@ -3,7 +3,7 @@
 // a time. Everything that makes the filters fast lives here, so that the
 // filters themselves read like their one-character-at-a-time descriptions.
 // What depends on the instruction set goes through the forms of
-// scan_kernels.h (scan/*.cpp), the best one this CPU runs; the rest is
+// kernels.h (this folder's other .cpp files), the best one this CPU runs; the rest is
 // plain C++ that every CPU runs alike.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 #include "platform/config.h"
 #include "platform/scan/string_ops.h"
-#include "platform/scan_types.h"
+#include "platform/scan/types.h"
 
 namespace platform {
 
@@ -146,6 +146,10 @@ inline void copy_blocks(char* to, const char* from, Size size) noexcept {
         __builtin_memcpy(to + done + 48, &d, 16);
     }
 }
+
+// Copies from[0, size) to `to`, first byte first, so that `to` may lie
+// below the source and overlap it.
+inline void move_down(char* to, const char* from, Size size) noexcept { string_ops::move(to, from, size); }
 
 // Bytes that copy_blocks touches for `size` bytes.
 [[nodiscard]] constexpr Size block_span(Size size) noexcept { return static_cast<Size>((size + 63) / 64 * 64); }

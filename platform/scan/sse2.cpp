@@ -1,6 +1,6 @@
 // The block algorithm with SSE2, which every x86-64 CPU has: 16 bytes a
 // vector.
-#include "platform/scan_kernels.h"
+#include "platform/scan/kernels.h"
 
 #if PLATFORM_SCAN_X86
 #include <emmintrin.h>

@@ -2,9 +2,9 @@
 // few cycles a byte, where a loop of ordinary instructions takes several.
 // The 386 build writes them here; the 8086 build, which reaches the CPU
 // through C, has its C compiler make two calls into the instructions
-// themselves (platform/dos/8086/watcom.h). On every other CPU the same
+// themselves (platform/system/dos/8086/watcom.h). On every other CPU the same
 // operations in plain C++, with the same results, so that the form built
-// on them (scan/strings.cpp) runs in the tests on any machine. Both leave
+// on them (strings.cpp) runs in the tests on any machine. Both leave
 // their pointers where the instructions leave DI and SI, which spares the
 // callers the sums.
 //

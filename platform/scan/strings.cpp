@@ -3,7 +3,7 @@
 // (string_ops.h), not as a test per byte. Elsewhere it runs on the plain
 // C++ stand-ins of those instructions, as one more form under test.
 #include "platform/scan/string_ops.h"
-#include "platform/scan_kernels.h"
+#include "platform/scan/kernels.h"
 #include "platform/text_mode.h"
 
 namespace platform::scan_kernels {

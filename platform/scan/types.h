@@ -1,5 +1,5 @@
 // The values the scanning module's operations pass: shared by the face the
-// streams call (scan.h) and the forms behind it (scan_kernels.h).
+// streams call (scan.h) and the forms behind it (kernels.h).
 #pragma once
 
 #include "platform/config.h"

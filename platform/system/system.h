@@ -1,6 +1,6 @@
 // The system part: all that the stream engine asks of the system it runs
-// on. POSIX (system-posix.cpp), Windows (system-win32.cpp) and MS-DOS
-// (dos/system-dos.cpp) each implement it, and nothing else; the tests put a
+// on. POSIX (posix/system-posix.cpp), Windows (win32/system-win32.cpp) and
+// MS-DOS (dos/system-dos.cpp) each implement it, and nothing else; the tests put a
 // memory-backed one in its place.
 //
 // A failure comes back as the system's own error code, which the engine

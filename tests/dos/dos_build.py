@@ -6,7 +6,7 @@ import pathlib
 
 def is_8086(build):
     cache = pathlib.Path(build) / "CMakeCache.txt"
-    return cache.exists() and "platform/dos/8086/toolchain.cmake" in cache.read_text()
+    return cache.exists() and "platform/system/dos/8086/toolchain.cmake" in cache.read_text()
 
 
 def position_inputs():

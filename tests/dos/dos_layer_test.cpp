@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/stream.h"
+#include "platform/engine/stream.h"
 #include "support/cases.h"
 #include "support/models.h"
 #include "support/fake_system.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dos/int21_script.h"
-#include "platform/system.h"
+#include "platform/system/system.h"
 
 namespace {
 

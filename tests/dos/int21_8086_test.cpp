@@ -1,4 +1,4 @@
-// The INT 21h calls of the 8086 build (platform/dos/int21-8086.cpp) over a
+// The INT 21h calls of the 8086 build (platform/system/dos/int21-8086.cpp) over a
 // stand-in for the two register-level calls that its C compiler makes
 // instructions of: which registers each call loads, and what it makes of
 // the carry flag and of AX or DX coming back.
@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/dos/int21.h"
+#include "platform/system/dos/int21.h"
 
 namespace {
 

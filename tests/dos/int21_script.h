@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos/int21.h"
+#include "platform/system/dos/int21.h"
 
 namespace dos_script {
 

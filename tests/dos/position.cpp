@@ -4,7 +4,7 @@
 // past its Ctrl-Z.
 #include <cstdint>
 
-#include "platform/dos/int21.h"
+#include "platform/system/dos/int21.h"
 #include "platform/platform.h"
 #include "cutlead/cutlead.h"
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/stream.h"
+#include "platform/engine/run.h"
+#include "platform/engine/stream.h"
 
 namespace test {
 

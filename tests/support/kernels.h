@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scan_kernels.h"
+#include "platform/scan/kernels.h"
 
 namespace test {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/stream.h"
+#include "platform/engine/stream.h"
 
 namespace model {
 

@@ -1,6 +1,6 @@
 // The INT 21h calls themselves. A .COM program runs with CS = DS = SS, so
 // a pointer's low 16 bits are its offset in the segment that DOS sees.
-#include "platform/dos/int21.h"
+#include "platform/system/dos/int21.h"
 
 #include <cstdint>
 

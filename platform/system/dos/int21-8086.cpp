@@ -5,7 +5,7 @@
 // segment that DOS sees.
 #include <cstdint>
 
-#include "platform/dos/int21.h"
+#include "platform/system/dos/int21.h"
 
 // INT 21h with AX, BX, CX and DX; back: AX in the low half, and in the
 // high half all ones when the carry flag was set, 0 when clear.

@@ -2,7 +2,7 @@
 // before a program, in both builds.
 #include <cstdint>
 
-#include "platform/dos/int21.h"
+#include "platform/system/dos/int21.h"
 
 namespace platform::dos {
 

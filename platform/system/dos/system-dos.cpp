@@ -1,6 +1,6 @@
 // The system part on MS-DOS, over INT 21h (int21.h): handles 0, 1 and 2.
-#include "platform/dos/int21.h"
-#include "platform/system.h"
+#include "platform/system/dos/int21.h"
+#include "platform/system/system.h"
 
 namespace platform::system {
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/same_file.h"
-#include "platform/system.h"
+#include "platform/system/posix/same_file.h"
+#include "platform/system/system.h"
 
 namespace platform::system {
 

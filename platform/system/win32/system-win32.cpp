@@ -9,7 +9,7 @@
 #endif
 #include <windows.h>
 
-#include "platform/system.h"
+#include "platform/system/system.h"
 
 namespace platform::system {
 
