@@ -10,6 +10,7 @@
 #include "platform/scan/scan.h"
 #include "support/bytes.h"
 #include "support/kernels.h"
+#include "support/models.h"
 
 namespace {
 
@@ -38,21 +39,12 @@ std::vector<char> padded(const std::string& bytes, char filler = '#') {
 
 using ScanKernel = test::EveryKernel;
 
-// What DOS text-mode input keeps of `input`: every byte before the first
-// Ctrl-Z but the CRs.
-std::string dos_text(const std::string& input) {
-    std::string want;
-    for (std::size_t i = 0; i < std::min(input.find('\x1a'), input.size()); ++i)
-        if (input[i] != '\r') want += input[i];
-    return want;
-}
-
 void expect_translated(const std::string& input) {
     std::vector<char> buffer = padded(input);
     const platform::DosInput got = platform::translate_dos_input(buffer.data(), input.size());
     EXPECT_EQ(input.find('\x1a') != std::string::npos, got.ctrl_z) << test::hex_dump(input);
     EXPECT_EQ(got.ctrl_z ? input.find('\x1a') + 1 : input.size(), got.used) << test::hex_dump(input);
-    ASSERT_TRUE(test::same_bytes(dos_text(input), std::string_view(buffer.data(), got.length)))
+    ASSERT_TRUE(test::same_bytes(model::dos_input_rule(input), std::string_view(buffer.data(), got.length)))
         << test::hex_dump(input);
     // What follows a Ctrl-Z is still there, for the look at what was left out.
     ASSERT_TRUE(test::same_bytes(std::string_view(input).substr(got.used),
@@ -160,12 +152,7 @@ void expect_copied(const std::string& input, std::size_t room) {
     const bool short_of_room = room - got.filled < platform::COPY_RESERVE ||
                                (input[got.taken] == '\n' && platform::DOS_TEXT_MODE && room - got.filled < 2);
     EXPECT_TRUE(got.taken == input.size() || input[got.taken] == '/' || short_of_room) << test::hex_dump(input);
-    std::string want;
-    for (const char c : taken) {
-        if (c == '\n' && platform::DOS_TEXT_MODE) want += '\r';
-        want += c;
-    }
-    ASSERT_TRUE(test::same_bytes(want, std::string_view(out.data(), got.filled))) << test::hex_dump(input);
+    ASSERT_TRUE(test::same_bytes(model::text_mode_output(taken), std::string_view(out.data(), got.filled))) << test::hex_dump(input);
 }
 
 TEST_P(ScanKernel, CopyTextUntilMatchesTheRule) {

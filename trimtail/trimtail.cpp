@@ -13,6 +13,18 @@ namespace {
 
 [[nodiscard]] constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// Whether `note` gives the characters a line keeps, as the number after
+// its "than ": what a line of LINE_BUFFER_SIZE stores, but its line feed
+// and NUL.
+[[nodiscard]] constexpr bool states_kept(const char* note) {
+    while (*note != '\0' && !(note[0] == 't' && note[1] == 'h' && note[2] == 'a' && note[3] == 'n')) ++note;
+    if (*note == '\0') return false;
+    int number = 0;
+    for (note += 5; *note >= '0' && *note <= '9'; ++note) number = number * 10 + (*note - '0');
+    return number == LINE_BUFFER_SIZE - 2;
+}
+static_assert(states_kept(ONE_LINE_CUT) && states_kept(LINES_CUT), "the note names the characters a line keeps");
+
 // Position of the line feed that ends the stored text. fetch_line stores a
 // line feed only as the last byte before its NUL, and stores
 // min(length, limit - 1) bytes when the line has one, so it can only be
@@ -43,8 +55,7 @@ public:
     void note() const {
         if (count_ == 0) return;
         platform::end_note(count_);
-        platform::end_note(count_ == 1 ? " line was longer than 998 characters and was cut: line "
-                                       : " lines were longer than 998 characters and were cut; the first is line ");
+        platform::end_note(count_ == 1 ? ONE_LINE_CUT : LINES_CUT);
         platform::end_note(first_);
     }
 

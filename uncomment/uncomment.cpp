@@ -37,7 +37,7 @@ void skip_comment() {
     while (prev != STAR || cur != SLASH) {
         // The closing "*/" can no longer come.
         if (cur == END_OF_INPUT) {
-            platform::end_note("input ended inside the comment that begins on line ");
+            platform::end_note(UNCLOSED_COMMENT);
             platform::end_note(platform::marked_line());
             return;
         }

@@ -8,6 +8,10 @@
 
 namespace uncomment {
 
+// The note of a comment still open at the end of the input, before the
+// number of the line it began on.
+inline constexpr const char* UNCLOSED_COMMENT = "input ended inside the comment that begins on line ";
+
 // Writes c, or passes over the comment that c opens. c is not END_OF_INPUT.
 void filter_char(platform::Char c);
 

@@ -3,7 +3,7 @@
 namespace platform {
 
 void LineFeedMarks::mark(const char* bytes) noexcept {
-    mark_byte(bytes, end_, '\n', line_feeds_.data());
+    mark_byte(bytes, end_, text_mode::LINE_FEED, line_feeds_.data());
     const auto words = static_cast<Size>((end_ + 63) / 64);
     line_feeds_[words] = 0;
     line_feeds_[words + 1] = 0;

@@ -9,6 +9,7 @@
 
 #include "platform/config.h"
 #include "platform/scan/scan.h"
+#include "platform/text_mode.h"
 
 namespace platform {
 
@@ -83,7 +84,8 @@ class LineFeedSearch {
 public:
     void reset(Size end) noexcept { end_ = end; }
     [[nodiscard]] Size next(const char* bytes, Size pos) const noexcept {
-        return static_cast<Size>(pos + find_byte(bytes + pos, static_cast<Size>(end_ - pos), '\n'));
+        return static_cast<Size>(pos + find_byte(bytes + pos, static_cast<Size>(end_ - pos),
+                                                 text_mode::LINE_FEED));
     }
 
 private:

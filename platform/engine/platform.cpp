@@ -1,6 +1,7 @@
 // The operations of platform.h, over the standard streams.
 #include "platform/platform.h"
 #include "platform/engine/stream.h"
+#include "platform/text_mode.h"
 
 namespace platform {
 
@@ -59,11 +60,13 @@ void passed_line() noexcept {
         if (length == room) {
             // Full: the line is over only if its end comes next.
             const Char next = in.peek();
-            if (next == '\n') {
+            if (next == text_mode::LINE_FEED) {
                 in.consume(1);
                 passed_line();
             }
-            end = next == '\n' ? PieceEnd::line_feed : next == END_OF_INPUT ? PieceEnd::end_of_input : PieceEnd::more;
+            end = next == text_mode::LINE_FEED ? PieceEnd::line_feed
+                  : next == END_OF_INPUT       ? PieceEnd::end_of_input
+                                               : PieceEnd::more;
             break;
         }
         const LinePiece part = take_run(line.data() + length, static_cast<Size>(room - length),
@@ -85,7 +88,7 @@ void passed_line() noexcept {
 
 Char get_char() {
     const Char c = in.get();
-    if (c == '\n') ++feeds_passed;
+    if (c == text_mode::LINE_FEED) ++feeds_passed;
     return c;
 }
 
@@ -120,7 +123,7 @@ void skip_until(char delimiter) {
     while (in.fill()) {
         // The line feeds passed over are counted on the way.
         const Size size = in.buffered();
-        const Found found = find_byte_counting(in.at(), size, delimiter, '\n');
+        const Found found = find_byte_counting(in.at(), size, delimiter, text_mode::LINE_FEED);
         feeds_passed += found.counted;
         in.consume(found.at);
         if (found.at < size) return;  // the delimiter is next
@@ -134,7 +137,7 @@ void copy_until(char delimiter) {
         // Each line feed written as CR LF made a byte more; without the
         // translation they are counted.
         feeds_passed += DOS_TEXT_MODE ? static_cast<Size>(copied.filled - copied.taken)
-                                      : count_byte(in.at(), copied.taken, '\n');
+                                      : count_byte(in.at(), copied.taken, text_mode::LINE_FEED);
         in.consume(copied.taken);
         if (copied.taken < size) return;  // the delimiter is next
     }

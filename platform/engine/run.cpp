@@ -89,9 +89,9 @@ Size note_parts;
     }
     if (standard_input.text_after_ctrl_z()) {
         start(program);
-        add("input ended at the Ctrl-Z at offset ");
+        add(CTRL_Z_NOTE);
         add(standard_input.ctrl_z_offset());
-        add("; the text after it was left out");
+        add(CTRL_Z_NOTE_END);
         send();
     }
 }

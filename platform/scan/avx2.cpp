@@ -58,13 +58,23 @@ struct Avx2 {
     }
     // A byte is a CR or a Ctrl-Z when the table, looked up by its low four
     // bits, gives the byte back: one shuffle and one compare for both. The
-    // table holds CR at 0xD, Ctrl-Z at 0xA, and 0xFF elsewhere (which no
-    // byte matches: those with the high bit set look up 0).
+    // table holds each at the place of its low four bits in both lanes, and
+    // 0xFF elsewhere (which no byte matches: those with the high bit set
+    // look up 0).
+    static constexpr char CR = text_mode::CARRIAGE_RETURN;
+    static constexpr char Z = text_mode::CTRL_Z;
+    static_assert((CR & 0xf) != (Z & 0xf) && CR >= 0 && Z >= 0, "one shuffle tells the two apart");
+    [[nodiscard]] static constexpr char special_at(int low) noexcept {
+        return low == (CR & 0xf) ? CR : low == (Z & 0xf) ? Z : static_cast<char>(-1);
+    }
     [[nodiscard]] static std::uint64_t specials(Vec v) noexcept {
-        constexpr char CR = text_mode::CARRIAGE_RETURN;
-        constexpr char Z = text_mode::CTRL_Z;
-        const Vec table = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, Z, -1, -1, CR, -1, -1,
-                                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, Z, -1, -1, CR, -1, -1);
+        const Vec table = _mm256_setr_epi8(
+            special_at(0), special_at(1), special_at(2), special_at(3), special_at(4), special_at(5),
+            special_at(6), special_at(7), special_at(8), special_at(9), special_at(10), special_at(11),
+            special_at(12), special_at(13), special_at(14), special_at(15), special_at(0), special_at(1),
+            special_at(2), special_at(3), special_at(4), special_at(5), special_at(6), special_at(7),
+            special_at(8), special_at(9), special_at(10), special_at(11), special_at(12), special_at(13),
+            special_at(14), special_at(15));
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v)));
     }
 

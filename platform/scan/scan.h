@@ -27,9 +27,12 @@ namespace platform {
 
 // Applies DOS text-mode input to bytes[0, size) in place: the first Ctrl-Z
 // ends the text (it and everything after it are cut), and every carriage
-// return is dropped. This is the one place that knows a CR: what the
-// streams hold after it is text with line feeds alone. The bytes after a
-// Ctrl-Z are left as they were.
+// return is dropped. This is the one place that takes a CR out of the
+// text: what the streams hold after it is text with line feeds alone. The
+// bytes after a Ctrl-Z are left as they were. (Two readers of the bytes as
+// they came still know a CR: the encoding check, over the input's first
+// bytes, where it is a text byte like a tab; and the Ctrl-Z note, over the
+// bytes after the text's end, where it may be a console's Enter.)
 [[nodiscard]] DosInput translate_dos_input(char* bytes, Size size) noexcept;
 
 // How many of bytes[0, size) are `byte`.

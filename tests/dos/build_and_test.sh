@@ -11,6 +11,8 @@ cd "$(dirname "$0")/../.."
 cmake --preset dos -DDOS8086_BUILD= > /dev/null
 cmake --build --preset dos
 cmake --build --preset dos --target dos_package
+# The models that the runners ask, made for this machine (tests/model/).
+cmake --build --preset dos --target filters_model > /dev/null
 for program in $(grep -v '^#' programs.list); do
     com=$(echo "$program" | tr a-z A-Z | cut -c1-8)
     size=$(stat -c %s "build/dos/$program/$com.COM")

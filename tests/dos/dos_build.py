@@ -19,8 +19,9 @@ def position_inputs():
             "POS2.IN": line * 1500 + b"\x1a" + b"rest\r\n" * 50}
 
 
-def position_output(cases, data):
-    return cases.output("cutlead", data) + b"@ %d\r\n" % (data.find(b"\x1a") + 1)
+def position_output(model, data):
+    """What POSITION.COM writes for `data`, by `model` (cases.Model)."""
+    return model.output("cutlead", data) + b"@ %d\r\n" % (data.find(b"\x1a") + 1)
 
 
 def refusals(build):

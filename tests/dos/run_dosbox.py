@@ -77,7 +77,8 @@ def run_dosbox(work, cpu):
 
 def main():
     build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/dos").resolve()
-    table = cases.read_cases()
+    model = cases.Model(build)
+    table = model.cases()
     refusals = {name: ALL_REFUSALS[name] for name in dos_build.refusals(build)}
     failures = []
     total = 0
@@ -139,7 +140,7 @@ def main():
             total += 1
             out = work / f"{stem}.OUT"
             output = out.read_bytes() if out.exists() else None
-            expected = cases.text_mode(case["expected"])
+            expected = case["output"]
             status = statuses.get(stem, 0)
             if output != expected or status != case["status"]:
                 got = "no output" if output is None else f"{len(output)} bytes out"
@@ -150,7 +151,7 @@ def main():
             out = work / f"L{name[:7]}"
             output = out.read_bytes() if out.exists() else None
             status = statuses.get(f"L{name[:7]}", 0)
-            if status != 0 or output != cases.output(program, LARGE_INPUT):
+            if status != 0 or output != model.output(program, LARGE_INPUT):
                 failures.append(f"{cpu} / {program} / large_input: status {status}, "
                                 f"{'no output' if output is None else f'{len(output)} bytes out'}")
         for number, (refusal, (status_wanted, output_wanted)) in enumerate(refusals.items(), 1):
@@ -174,7 +175,7 @@ def main():
             total += 1
             out = work / f"{name[:-3]}.OUT"
             output = out.read_bytes() if out.exists() else None
-            if output != dos_build.position_output(cases, data):
+            if output != dos_build.position_output(model, data):
                 failures.append(f"{cpu} / file_left_past_ctrl_z / {name}: {output[-16:] if output else output!r}")
     return cases.report(total, failures)
 

@@ -108,7 +108,8 @@ def boot(work, floppy, data):
     return None, None
 
 
-def run_all(build, table, work):
+def run_all(build, model, work):
+    table = model.cases()
     """Builds the floppies in `work`, boots, and checks; the exit status."""
     floppy = work / "boot.img"
     shutil.copy(floppy_path(), floppy)
@@ -161,7 +162,8 @@ def run_all(build, table, work):
     batch.append("CD \\\r\n")
     batch = [line.replace("%F", "%%F") for line in batch]
     # A note of input left out, on standard error after the output.
-    (files / "LONG.IN").write_bytes(b"short\r\n" + b"x" * 1200 + b"\r\n")
+    long_line = b"short\r\n" + b"x" * (model.kept + 200) + b"\r\n"
+    (files / "LONG.IN").write_bytes(long_line)
     batch += ["CTTY COM1\r\n", f"{PROGRAMS['trimtail']} < LONG.IN > LONG.OUT\r\n", "CTTY CON\r\n"]
     batch += status_lines("LONG")
     # Notes with numbers past 16 bits, which DOS's builds count in 32
@@ -237,14 +239,14 @@ def run_all(build, table, work):
         total += 1
         path = out / "CASES" / f"{stem}.OUT"
         output = path.read_bytes() if path.exists() else None
-        expected = cases.text_mode(case["expected"])
+        expected = case["output"]
         status = statuses.get(stem, 0)
         if output != expected or status != case["status"]:
             got = "no output" if output is None else f"{len(output)} bytes out"
             failures.append(f"{case['program']} / {case['name']}: status {status}, {got} (expected {len(expected)})")
 
     total += 1
-    want = cases.output("cutlead", cases.output("trimtail", cases.output("uncomment", pipe_text)))
+    want = model.output("cutlead", model.output("trimtail", model.output("uncomment", pipe_text)))
     got = (out / "PIPE.OUT").read_bytes()
     if got != want or statuses.get("PIPE", 0) != 0:
         failures.append(f"pipe: status {statuses.get('PIPE', 0)}, {len(got)} bytes out (expected {len(want)})")
@@ -271,13 +273,13 @@ def run_all(build, table, work):
     for name, data in dos_build.position_inputs().items():
         total += 1
         got = (out / f"{name[:-3]}.OUT").read_bytes()
-        if got != dos_build.position_output(cases, data):
+        if got != dos_build.position_output(model, data):
             failures.append(f"file_left_past_ctrl_z / {name}: ends {got[-16:]!r}")
 
     # The full disk: status 1, an exact prefix, soon, and the one line.
     total += 1
     full = (out / "FULL.OUT").read_bytes() if (out / "FULL.OUT").exists() else b""
-    expected = cases.output("trimtail", big)
+    expected = model.output("trimtail", big)
     took = seen.get("after-full", 0) - seen.get("full-disk", 0)
     message = "trimtail: write error: disk full"
     if statuses.get("FULL", 0) != 1:
@@ -296,31 +298,31 @@ def run_all(build, table, work):
     if (out / "B" / "NOTES.TXT").read_bytes() != notes:
         failures.append("example_in_place / full_disk: NOTES.TXT was not left as it was")
     total += 1
-    if (out / "NOTES.TXT").read_bytes() != cases.output("trimtail", notes):
+    if (out / "NOTES.TXT").read_bytes() != model.output("trimtail", notes):
         failures.append("example_in_place / room: NOTES.TXT was not trimmed in place")
     total += 1
     all_txt = out / "SRC" / "ALL.TXT"
     got = all_txt.read_bytes() if all_txt.exists() else None
     # FOR takes the files in the order the directory lists them.
-    if got not in {b"".join(cases.output("uncomment", sources[n]) for n in order)
+    if got not in {b"".join(model.output("uncomment", sources[n]) for n in order)
                    for order in (sorted(sources), sorted(sources, reverse=True))}:
         failures.append(f"example_every_source_into_one: ALL.TXT is {got!r}")
     for name, text in sources.items():
         total += 1
         bare = out / "SRC" / "BARE" / name
         got = bare.read_bytes() if bare.exists() else None
-        if got != cases.output("uncomment", text):
+        if got != model.output("uncomment", text):
             failures.append(f"example_each_source / {name}: {got!r}")
     total += 1
-    note = f"trimtail: 1 line was longer than {cases.KEPT} characters and was cut: line 2"
+    note = model.notes("trimtail", long_line).decode().rstrip("\r\n")
     long_out = (out / "LONG.OUT").read_bytes()
-    if note not in lines or statuses.get("LONG", 0) != 0 or long_out != b"short\r\n" + b"x" * cases.KEPT + b"\r\n":
+    if note not in lines or statuses.get("LONG", 0) != 0 or long_out != model.output("trimtail", long_line):
         failures.append(f"note_of_cut_lines: status {statuses.get('LONG', 0)}, no '{note}' in {lines}")
     total += 1
-    said = [line.decode() for line in cases.notes("trimtail", far).splitlines()]
+    said = [line.decode() for line in model.notes("trimtail", far).splitlines()]
     far_out = (out / "FAR.OUT").read_bytes()
     if (len(said) != 2 or any(note not in lines for note in said) or statuses.get("FAR", 0) != 0
-            or far_out != cases.output("trimtail", far)):
+            or far_out != model.output("trimtail", far)):
         failures.append(f"notes_past_16_bits: status {statuses.get('FAR', 0)}, no {said} in {lines}")
     return cases.report(total, failures)
 
@@ -330,7 +332,7 @@ def main():
     if floppy_path() is None:
         return 1
     with tempfile.TemporaryDirectory() as scratch:
-        return run_all(build, cases.read_cases(), pathlib.Path(scratch))
+        return run_all(build, cases.Model(build), pathlib.Path(scratch))
 
 
 if __name__ == "__main__":

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/engine/stream.h"
+#include "platform/config.h"
+#include "platform/engine/run.h"
+#include "trimtail/trimtail.h"
+#include "uncomment/uncomment.h"
 
 namespace model {
 
@@ -26,13 +29,16 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 
 }  // namespace
 
-std::string text_mode_input(std::string_view bytes) {
-    if (!platform::DOS_TEXT_MODE) return std::string(bytes);
+std::string dos_input_rule(std::string_view bytes) {
     std::string text;
     for (const char c : bytes.substr(0, bytes.find('\x1a'))) {
         if (c != '\r') text += c;
     }
     return text;
+}
+
+std::string text_mode_input(std::string_view bytes) {
+    return platform::DOS_TEXT_MODE ? dos_input_rule(bytes) : std::string(bytes);
 }
 
 std::string text_mode_output(std::string_view text) {
@@ -213,10 +219,8 @@ Notes notes(std::string_view program, std::string_view input) {
             if (lines[i].size() <= KEPT) continue;
             if (cut++ == 0) first = i + 1;
         }
-        const std::string longer = " longer than " + std::to_string(KEPT) + " characters and ";
-        if (cut == 1) result.program = "1 line was" + longer + "was cut: line " + std::to_string(first);
-        if (cut > 1) {
-            result.program = std::to_string(cut) + " lines were" + longer + "were cut; the first is line " +
+        if (cut > 0) {
+            result.program = std::to_string(cut) + (cut == 1 ? trimtail::ONE_LINE_CUT : trimtail::LINES_CUT) +
                              std::to_string(first);
         }
     }
@@ -229,7 +233,7 @@ Notes notes(std::string_view program, std::string_view input) {
             const std::size_t close = text.find("*/", i + 2);
             if (close == std::string::npos) {
                 const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i), '\n') + 1;
-                result.program = "input ended inside the comment that begins on line " + std::to_string(line);
+                result.program = uncomment::UNCLOSED_COMMENT + std::to_string(line);
                 break;
             }
             i = close + 2;
@@ -237,7 +241,7 @@ Notes notes(std::string_view program, std::string_view input) {
     }
     const std::size_t ctrl_z = input.find('\x1a');
     if (platform::DOS_TEXT_MODE && ctrl_z != std::string_view::npos && text_after_ctrl_z(input.substr(ctrl_z + 1))) {
-        result.ctrl_z = "input ended at the Ctrl-Z at offset " + std::to_string(ctrl_z) + "; the text after it was left out";
+        result.ctrl_z = platform::CTRL_Z_NOTE + std::to_string(ctrl_z) + platform::CTRL_Z_NOTE_END;
     }
     return result;
 }

@@ -55,8 +55,11 @@ struct Notes {
 [[nodiscard]] std::string cutlead_rule(std::string_view text);
 [[nodiscard]] std::string uncomment_rule(std::string_view text);
 
-// The stream translations.
+// The stream translations, as this build has them.
 [[nodiscard]] std::string text_mode_input(std::string_view bytes);
 [[nodiscard]] std::string text_mode_output(std::string_view text);
+// DOS text-mode input whatever the build: the bytes before the first
+// Ctrl-Z, without their CRs.
+[[nodiscard]] std::string dos_input_rule(std::string_view bytes);
 
 }  // namespace model

@@ -8,6 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset windows > /dev/null
 cmake --build --preset windows
+# The models that the runners ask, made for this machine (tests/model/).
+cmake --build --preset windows --target filters_model > /dev/null
 for program in $(grep -v '^#' programs.list); do
     x86_64-w64-mingw32-strip -o "build/windows/$program.stripped.exe" "build/windows/$program/$program.exe"
     size=$(stat -c %s "build/windows/$program.stripped.exe")

@@ -61,7 +61,7 @@ def run_batch(work, env, name, table, numbers):
     return {stem: int(status) for stem, status in (line.split() for line in lines if line.strip())}
 
 
-def run_table(work, env, table):
+def run_table(work, env, model, table):
     """One batch for the whole table; returns the failures."""
     for number, case in enumerate(table, 1):
         (work / f"C{number:03d}.IN").write_bytes(case["input"])
@@ -78,11 +78,11 @@ def run_table(work, env, table):
         stem = f"C{number:03d}"
         output = (work / f"{stem}.OUT").read_bytes()
         error = (work / f"{stem}.ERR").read_bytes()
-        expected = cases.text_mode(case["expected"])
+        expected = case["output"]
         status = statuses.get(stem, -1)
         # A refused input says why, in one line with its CR LF; a run that
         # leaves input out says what.
-        error_ok = error == cases.notes(case["program"], case["input"]) if case["status"] == 0 else (
+        error_ok = error == model.notes(case["program"], case["input"]) if case["status"] == 0 else (
             error.startswith(case["program"].encode() + b": ") and error.endswith(b"\r\n") and error.count(b"\n") == 1)
         if output != expected or not error_ok or status != case["status"]:
             failures.append(f"{case['program']} / {case['name']}: status {status}, {len(output)} bytes out "
@@ -212,7 +212,7 @@ def run_console(work, env):
     return len(typed), failures
 
 
-def run_examples(work, env):
+def run_examples(work, env, model):
     """The Windows pages' examples, as they stand, in cmd.exe: the in-place
     one where the run succeeds and where it fails (UTF-16 input, refused),
     and the ones for many source files. Returns (count, failures)."""
@@ -240,11 +240,9 @@ def run_examples(work, env):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def uncomment(data):
-        return re.sub(rb"/\*.*?\*/", b"", data.replace(b"\r", b""), flags=re.S).replace(b"\n", b"\r\n")
+        return model.output("uncomment", data)
 
-    failures = []
-    trimmed = b"".join(line.rstrip(b" \t") + b"\r\n" for line in notes.replace(b"\r", b"").split(b"\n")
-                       if line.strip(b" \t"))
+    trimmed = model.output("trimtail", notes)
     checks = [
         ("example_in_place / succeeds", (work / "ok" / "notes.txt").read_bytes() == trimmed),
         ("example_in_place / refused_input_left_as_it_was", (work / "refused" / "notes.txt").read_bytes() == refused),
@@ -270,11 +268,12 @@ def main():
     env = wine_environment(build)
     start_server(env)
     try:
-        table = cases.read_cases()
-        failures = run_table(work, env, table)
+        model = cases.Model(build)
+        table = model.cases()
+        failures = run_table(work, env, model, table)
         fault_count, fault_failures = run_faults(work, env)
         console_count, console_failures = run_console(work, env)
-        example_count, example_failures = run_examples(work, env)
+        example_count, example_failures = run_examples(work, env, model)
     finally:
         subprocess.run(["wineserver", "-k"], env=env)
     failures += fault_failures + console_failures + example_failures
