@@ -9,7 +9,9 @@
 // grid, so that each is served whole by one earlier store. The trim looks
 // at the block that holds the line's last byte first, its mask cut to the
 // line's length, and finds the last non-blank with a count of leading
-// zeros.
+// zeros. The line feed and NUL that the routines store after the text, and
+// again after its last non-blank, are stored too, where no later load
+// meets them: after the loads of the line.
 #include "loop_io.h"
 
 namespace {
@@ -45,14 +47,23 @@ inline void copy_in(const char* p, std::size_t n) {
     return 0;
 }
 
+// A line feed and a NUL at `at`, in one store.
+inline void end_text(char* at) {
+    const std::uint16_t line_end = '\n';
+    std::memcpy(at, &line_end, 2);
+}
+
 void run() {
     each_line_text<KEPT>([](const char* p, std::size_t n) {
         const std::size_t kept = n < KEPT ? n : KEPT;
         copy_in(p, kept);
         const std::size_t length = trimmed(kept);
-        if (length == 0) return;
-        emit(line, length);
-        emit_line_end();
+        if (length > 0) {
+            emit(line, length);
+            emit_line_end();
+        }
+        end_text(line + kept);
+        if (length < kept) end_text(line + length);
     });
 }
 

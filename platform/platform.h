@@ -53,6 +53,11 @@ struct LinePiece {
 // piece is everything taken, stored or not.
 [[nodiscard]] LinePiece take_line_run(std::span<char> line);
 
+// The index of the last byte of line[0, end) that is not a space or a tab,
+// or -1 when there is none. Fastest where take_line_run stored the line's
+// `end` bytes at its start; line[0, 16) may be read, whatever `end` is.
+[[nodiscard]] std::int16_t last_non_blank(std::span<const char> line, std::int16_t end);
+
 // Passes over input up to, not including, the next `delimiter`.
 void skip_until(char delimiter);
 // Copies input to output up to, not including, the next `delimiter`.

@@ -125,6 +125,34 @@ TEST_P(ScanKernel, FindByteCountingMatchesTheRule) {
     }
 }
 
+// The step back over trailing blanks: runs of spaces and tabs of every
+// length, ending at every place of a 16-byte block, after text whose
+// bytes look like blanks but are not (NUL, VT, FF, CR, 0xA0, 0xFF). Only
+// bytes[0, max(end, 16)) are there to read: past the end they are text,
+// which a form that looked past `end` would take.
+TEST_P(ScanKernel, NonBlankLengthMatchesTheRule) {
+    std::uint64_t state = 23;
+    const std::string look_alikes = std::string("x\0\v\f\r", 5) + "\xa0\xff";
+    for (int round = 0; round < 4000; ++round) {
+        const std::size_t text = round < 100 ? static_cast<std::size_t>(round % 40) : next(state) % 300;
+        const std::size_t blanks = round % 7 == 0 ? next(state) % 80 : next(state) % 20;
+        std::string line;
+        for (std::size_t i = 0; i < text; ++i) {
+            const std::uint64_t pick = next(state) % 10;
+            line += pick < 3 ? (pick == 0 ? '\t' : ' ') : look_alikes[next(state) % look_alikes.size()];
+        }
+        for (std::size_t i = 0; i < blanks; ++i) line += next(state) % 3 == 0 ? '\t' : ' ';
+        const std::size_t end = line.size();
+        std::string readable = line;
+        readable.resize(std::max<std::size_t>(end, 16), 'x');
+        const std::vector<char> bytes(readable.begin(), readable.end());
+        const std::size_t last = line.find_last_not_of(" \t");
+        const std::size_t want = last == std::string::npos ? 0 : last + 1;
+        ASSERT_EQ(want, GetParam()->non_blank_length(bytes.data(), end)) << test::hex_dump(line);
+        ASSERT_EQ(want, platform::non_blank_length(bytes.data(), end)) << test::hex_dump(line);
+    }
+}
+
 TEST_P(ScanKernel, FindByteMatchesTheRule) {
     std::uint64_t state = 17;
     for (int round = 0; round < 3000; ++round) {

@@ -11,8 +11,6 @@ namespace trimtail {
 
 namespace {
 
-[[nodiscard]] constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 // Whether `note` gives the characters a line keeps, as the number after
 // its "than ": what a line of LINE_BUFFER_SIZE stores, but its line feed
 // and NUL.
@@ -77,26 +75,26 @@ std::int16_t main_routine() {
             return length;
         }
 
-        std::int16_t p = find_line_end(line, length);
-        cut.check(line, length, p, ++number);
-        do {
-            --p;
-        } while (p >= 0 && is_blank(line[static_cast<std::size_t>(p)]));
+        const std::int16_t end = find_line_end(line, length);
+        cut.check(line, length, end, ++number);
+        // Back over the spaces and tabs before the line end.
+        const std::int16_t p = platform::last_non_blank(line, end);
 
+        // The line is written up to its last non-blank rather than up to
+        // its first NUL, so NUL bytes in the text are kept. Then the line
+        // feed and NUL go after the last non-blank, where the write's reads
+        // of the line do not meet them: a read over a narrow store just
+        // made waits for it. Where the line feed already stands there, the
+        // NUL after it does too (fetch_line stores a line feed only right
+        // before its NUL): both are where they would be put.
         if (p >= 0) {
-            // Where the line feed already stands right after the last
-            // non-blank, the NUL after it does too (fetch_line stores a line
-            // feed only right before its NUL): both are where they would
-            // be put.
-            if (line[static_cast<std::size_t>(p + 1)] != '\n') {
-                line[static_cast<std::size_t>(p + 1)] = '\n';
-                line[static_cast<std::size_t>(p + 2)] = '\0';
+            const auto last = static_cast<std::size_t>(p);
+            platform::put_line(line, last + 1);
+            if (line[last + 1] != '\n') {
+                line[last + 1] = '\n';
+                line[last + 2] = '\0';
             }
-            p = static_cast<std::int16_t>(p + 2);
         }
-        // The line is written up to the line feed just put there rather than
-        // up to its first NUL, so NUL bytes in the text are kept.
-        if (p > 0) platform::put_line(line, static_cast<std::size_t>(p - 1));
     }
 }
 

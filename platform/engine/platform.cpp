@@ -168,6 +168,10 @@ void put_line(std::span<const char> line, std::size_t length) {
     put_line_from(line.data(), size, blocks_fit(size, static_cast<Size>(line.size())));
 }
 
+std::int16_t last_non_blank(std::span<const char> line, std::int16_t end) {
+    return static_cast<std::int16_t>(non_blank_length(line.data(), static_cast<Size>(end)) - 1);
+}
+
 void count_input_lines() {
     counting = true;
     feeds_passed = 0;

@@ -20,7 +20,7 @@ namespace {
 // of every program's file, a page more of it.
 std::array<std::uint64_t, 256> KEPT_INDICES;
 
-void make_kept_indices() noexcept {
+[[gnu::cold]] void make_kept_indices() noexcept {
     for (unsigned mask = 0; mask < 256; ++mask) {
         std::uint64_t indices = 0;
         unsigned kept = 0;
@@ -31,7 +31,7 @@ void make_kept_indices() noexcept {
     }
 }
 
-bool usable() noexcept {
+[[gnu::cold]] bool usable() noexcept {
     if (!cpu_features::has_avx2()) return false;
     make_kept_indices();
     return true;
@@ -112,7 +112,7 @@ struct Avx2 {
 PLATFORM_TARGET_END()
 
 namespace platform::scan_kernels {
-constinit const Kernel AVX2 = Blocks<Avx2>::kernel("avx2", usable);
+constinit const Kernel AVX2 = Blocks<Avx2>::kernel("avx2", usable, sse2_non_blank_length);
 }  // namespace platform::scan_kernels
 
 #endif

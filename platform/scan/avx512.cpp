@@ -41,7 +41,7 @@ struct Avx512 {
 PLATFORM_TARGET_END()
 
 namespace platform::scan_kernels {
-constinit const Kernel AVX512 = Blocks<Avx512>::kernel("avx512", cpu_features::has_avx512);
+constinit const Kernel AVX512 = Blocks<Avx512>::kernel("avx512", cpu_features::has_avx512, sse2_non_blank_length);
 }  // namespace platform::scan_kernels
 
 #endif

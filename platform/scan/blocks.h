@@ -179,9 +179,36 @@ struct Blocks {
         return {size, tally};
     }
 
-    // The form's entry in the table of forms.
-    [[nodiscard]] static constexpr Kernel kernel(const char* name, bool (*usable)() noexcept) noexcept {
-        return {name, usable, find_byte, copy_text_until, translate_dos_input, mark_byte, find_byte_counting};
+    // A block at a time, the one that ends at `end` first, for a form
+    // whose vector is a block wide. A line's length, short or long, and
+    // whether it ends in a blank, takes no branch but the one on the
+    // answer: the first block nearly always has it.
+    [[nodiscard]] static Size non_blank_length(const char* bytes, Size end) noexcept {
+        static_assert(V::WIDTH == LINE_BLOCK, "a load is one block");
+        // The two bytes are splat from registers, on this path that few
+        // lines take: as constants they would take 32 bytes of read-only
+        // data in every program, which is as much as its page has left.
+        char blank = ' ';
+        asm("" : "+r"(blank));
+        const Vec space = V::splat(blank);
+        const Vec tab = V::splat(static_cast<char>(blank - ' ' + '\t'));
+        for (Size top = end;;) {
+            // The lowest block starts at 0, under the one above it.
+            const Size start = top > LINE_BLOCK ? top - LINE_BLOCK : 0;
+            const Vec block = V::load(bytes + start);
+            auto text = static_cast<std::uint32_t>(~(V::matches(block, space) | V::matches(block, tab)));
+            text &= (std::uint32_t{1} << (top - start)) - 1;
+            if (text != 0) return start + 32 - static_cast<Size>(std::countl_zero(text));
+            if (start == 0) return 0;
+            top = start;
+        }
+    }
+
+    // The form's entry in the table of forms, with the step back given.
+    [[nodiscard]] static constexpr Kernel kernel(const char* name, bool (*usable)() noexcept,
+                                                 Size (*step_back)(const char*, Size) noexcept) noexcept {
+        return {name, usable, find_byte, copy_text_until, translate_dos_input, mark_byte, find_byte_counting,
+                step_back};
     }
 };
 

@@ -40,6 +40,7 @@ struct Kernel {
     DosInput (*translate_dos_input)(char* bytes, Size size) noexcept;
     void (*mark_byte)(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept;
     Found (*find_byte_counting)(const char* bytes, Size size, char byte, char counted) noexcept;
+    Size (*non_blank_length)(const char* bytes, Size end) noexcept;
 };
 
 // The `usable` of a form that every CPU of its family runs.
@@ -53,6 +54,7 @@ namespace bytewise {
 [[nodiscard]] DosInput translate_dos_input(char* bytes, Size size) noexcept;
 void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept;
 [[nodiscard]] Found find_byte_counting(const char* bytes, Size size, char byte, char counted) noexcept;
+[[nodiscard]] Size non_blank_length(const char* bytes, Size end) noexcept;
 // The translation of bytes[from, size), the first `kept` bytes of text
 // already in place.
 [[nodiscard]] DosInput translate_from(char* bytes, Size from, Size size, Size kept) noexcept;
@@ -75,6 +77,9 @@ extern const Kernel MEMCHR;
 #endif
 
 #if PLATFORM_SCAN_X86
+// The step back goes a block of LINE_BLOCK bytes at a time, SSE2's width:
+// the wider forms take SSE2's, as a line's trailing blanks are few.
+[[nodiscard]] Size sse2_non_blank_length(const char* bytes, Size end) noexcept;
 extern const Kernel SSE2;
 extern const Kernel AVX2;
 extern const Kernel AVX512;

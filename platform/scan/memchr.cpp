@@ -17,8 +17,13 @@ Size memchr_find_byte(const char* bytes, Size size, char byte) noexcept {
     return hit == nullptr ? size : static_cast<Size>(static_cast<const char*>(hit) - bytes);
 }
 
-constinit const Kernel MEMCHR = {"memchr", runs_everywhere, memchr_find_byte, bytewise::copy_text_until,
-                                 bytewise::translate_dos_input, bytewise::mark_byte,
-                                 bytewise::find_byte_counting};
+constinit const Kernel MEMCHR = {"memchr",
+                                 runs_everywhere,
+                                 memchr_find_byte,
+                                 bytewise::copy_text_until,
+                                 bytewise::translate_dos_input,
+                                 bytewise::mark_byte,
+                                 bytewise::find_byte_counting,
+                                 bytewise::non_blank_length};
 
 }  // namespace platform::scan_kernels

@@ -88,6 +88,11 @@ Found find_byte_counting(const char* bytes, Size size, char byte, char counted) 
     return active_kernel->find_byte_counting(bytes, size, byte, counted);
 }
 
+Size detail::step_back_over_blanks(const char* bytes, Size end) noexcept {
+    if constexpr (COMPACT) return scan_kernels::bytewise::non_blank_length(bytes, end);
+    return active_kernel->non_blank_length(bytes, end);
+}
+
 Copied expand_line_feeds(const char* text, Size size, char* out, Size room) noexcept {
     Size taken = 0;
     Size filled = 0;

@@ -48,6 +48,22 @@ namespace platform {
 // Only bytes[0, size) are read; `marks` has room for (size + 63) / 64 words.
 void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept;
 
+namespace detail {
+// The form's step back, for a line that ends in a blank.
+[[nodiscard]] Size step_back_over_blanks(const char* bytes, Size end) noexcept;
+}  // namespace detail
+
+// The length of bytes[0, end) without the spaces and tabs at its end: the
+// step back over a line's trailing blanks, after its last byte a block of
+// LINE_BLOCK bytes at a time, the one that ends at `end` first, and the
+// lowest at 0. bytes[0, LINE_BLOCK) may be read, whatever `end` is.
+[[nodiscard]] inline Size non_blank_length(const char* bytes, Size end) noexcept {
+    // Most lines end in text, or are empty: one byte says so, and that
+    // byte's load is served by the store of the copy that holds it.
+    if (end == 0 || (bytes[end - 1] != ' ' && bytes[end - 1] != '\t')) return end;
+    return detail::step_back_over_blanks(bytes, end);
+}
+
 // Copies text[0, size) into out[0, room) with every line feed written as
 // its line end (text_mode.h: CR LF in DOS text mode), as far as `out` has
 // room for whole units (a line end is never split).
@@ -137,6 +153,9 @@ inline void copy_bytes(char* to, const char* from, Size size) noexcept {
 // blocks has each of its loads served whole by one of these stores, where
 // the overlapping ends of copy_bytes would make it wait for them.
 inline void copy_blocks(char* to, const char* from, Size size) noexcept {
+    // A loop, however well the compiler knows the size's bound: unrolled
+    // for a 1000-byte line, it would take a kilobyte of the program.
+#pragma GCC unroll 1
     for (Size done = 0; done < size; done = static_cast<Size>(done + 64)) {
         detail::Block16 a, b, c, d;
         __builtin_memcpy(&a, from + done, 16);

@@ -46,7 +46,9 @@ struct Sse2 {
 
 namespace platform::scan_kernels {
 
-constinit const Kernel SSE2 = Blocks<Sse2>::kernel("sse2", runs_everywhere);
+Size sse2_non_blank_length(const char* bytes, Size end) noexcept { return Blocks<Sse2>::non_blank_length(bytes, end); }
+
+constinit const Kernel SSE2 = Blocks<Sse2>::kernel("sse2", runs_everywhere, sse2_non_blank_length);
 
 }  // namespace platform::scan_kernels
 

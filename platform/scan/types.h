@@ -10,6 +10,11 @@ namespace platform {
 // for the whole-block loads and stores of the block loops.
 inline constexpr Size SCAN_SLACK = COMPACT ? 0 : 128;
 
+// The blocks of the step back over a line's trailing blanks: from the one
+// that ends at the line's end, back to the one at its start (scan.h,
+// non_blank_length).
+inline constexpr Size LINE_BLOCK = 16;
+
 // How far a copy got: bytes taken from its source, bytes filled in its
 // destination.
 struct Copied {
