@@ -29,12 +29,12 @@ std::int16_t fetch_line(std::span<char> line, std::int16_t limit) {
     // is stored while fewer than limit - 2 have been read, and all are
     // counted.
     platform::LinePiece piece;
-    do {
-        const std::size_t room = read < kept ? kept - read : 0;
+    for (std::size_t room = kept;; room = read < kept ? kept - read : 0) {
         piece = platform::take_line_run(line.subspan(stored, room));
         stored += std::min(piece.text.size(), room);
         read = std::min(read + piece.text.size(), COUNT_MAX);
-    } while (!piece.line_over());
+        if (piece.line_over()) break;
+    }
     // The line feed is taken with the piece that it ends; without one, the
     // input is over.
     const platform::Char c = piece.end == platform::PieceEnd::line_feed ? '\n' : END_OF_INPUT;
