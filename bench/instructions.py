@@ -8,8 +8,9 @@ bench/instructions.json.
     python3 bench/instructions.py            # fails when one rose by more than 5%
     python3 bench/instructions.py --update   # stores the current figures
     python3 bench/instructions.py --ideal    # and, not guarded, each program
-                                             # beside its idealised loop on
-                                             # 16 MiB of each corpus of
+                                             # beside its idealised loop, and
+                                             # trimtail's own shape, on 16 MiB
+                                             # of each corpus of
                                              # bench/corpora.py
 
 The counts depend on the compiler, the C library and the CPU features that
@@ -58,8 +59,8 @@ def against_ideal(build, scratch):
     sys.path.insert(0, str(ROOT / "bench"))
     import corpora
     paths = corpora.make(ROOT / "build" / "bench", 256)
-    print("| corpus | " + " | ".join(f"{name} | ideal {name}" for name in PROGRAMS) + " |")
-    print("|---|" + "---:|---:|" * len(PROGRAMS))
+    print("| corpus | " + " | ".join(f"{name} | ideal {name}" for name in PROGRAMS) + " | shape trimtail |")
+    print("|---|" + "---:|---:|" * len(PROGRAMS) + "---:|")
     for kind, path in paths.items():
         piece = scratch / f"{kind}.txt"
         with open(path, "rb") as source:
@@ -68,6 +69,8 @@ def against_ideal(build, scratch):
         for name in PROGRAMS:
             for binary in (build / name / name, build / "bench" / f"ideal_{name}"):
                 cells.append(f"{instructions(binary, piece, scratch) / CORPUS_BYTES:.3f}")
+        # trimtail's own shape (bench/shape.cpp), its yardstick.
+        cells.append(f"{instructions(build / 'bench' / 'shape_trimtail', piece, scratch) / CORPUS_BYTES:.3f}")
         print(f"| {kind} | " + " | ".join(cells) + " |", flush=True)
     print()
 

@@ -36,6 +36,11 @@ void passed_line() noexcept {
     const Size run = in.line_run();
     const Size length = run < most ? run : most;
     const Size stored = length < room ? length : room;
+    // The stream moves on before the copy: the copy's stores could, for all
+    // the compiler knows, change the stream, which it would load again.
+    const bool delimited = length == run && run < in.buffered();
+    in.consume(delimited ? static_cast<Size>(run + 1) : length);
+    if (delimited) passed_line();
     // Where `to` has room for them, whole blocks: the program's later copy
     // of the line out of `to` then finds its bytes where these stores put
     // them. (The input buffer's slack covers the blocks' reads.)
@@ -44,9 +49,6 @@ void passed_line() noexcept {
     } else {
         copy_bytes(to, text, stored);
     }
-    const bool delimited = length == run && run < in.buffered();
-    in.consume(delimited ? static_cast<Size>(run + 1) : length);
-    if (delimited) passed_line();
     return {bytes(text, length), delimited ? PieceEnd::line_feed : PieceEnd::more};
 }
 
