@@ -5,31 +5,15 @@
 #if PLATFORM_SCAN_X86
 #include <immintrin.h>
 
-#include <array>
 #include <bit>
+#include <concepts>
 #include <cstdint>
 
 #include "platform/scan/cpu_features.h"
+#include "platform/scan/kept_indices.h"
 
 namespace platform::scan_kernels {
 namespace {
-
-// For each mask of 8 bytes, a bit set for each byte to drop: the indices
-// of the bytes kept, packed low, then 0x80s, which a shuffle makes zero.
-// Made when the form is found usable: as a constant it would take 2 KiB
-// of every program's file, a page more of it.
-std::array<std::uint64_t, 256> KEPT_INDICES;
-
-[[gnu::cold]] void make_kept_indices() noexcept {
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        std::uint64_t indices = 0;
-        unsigned kept = 0;
-        for (unsigned k = 0; k < 8; ++k)
-            if ((mask >> k & 1) == 0) indices |= std::uint64_t{k} << (8 * kept++);
-        for (; kept < 8; ++kept) indices |= std::uint64_t{0x80} << (8 * kept);
-        KEPT_INDICES[mask] = indices;
-    }
-}
 
 [[gnu::cold]] bool usable() noexcept {
     if (!cpu_features::has_avx2()) return false;
@@ -48,6 +32,7 @@ namespace {
 struct Avx2 {
     using Vec = __m256i;
     static constexpr Size WIDTH = 32;
+    static constexpr unsigned MASK_BITS = 1;
     [[nodiscard]] static Vec load(const char* at) noexcept {
         return _mm256_loadu_si256(reinterpret_cast<const Vec*>(at));
     }
@@ -95,7 +80,7 @@ struct Avx2 {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(to + before_low), packed);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(to + before_high), _mm_unpackhi_epi64(packed, packed));
     }
-    [[nodiscard]] static Size drop64(const Vec* parts, std::uint64_t mask, char* to) noexcept {
+    [[nodiscard]] static Size drop(const Vec* parts, std::uint64_t mask, char* to) noexcept {
         drop16(_mm256_castsi256_si128(parts[0]), mask, 0, to);
         drop16(_mm256_extracti128_si256(parts[0], 1), mask, 1, to);
         drop16(_mm256_castsi256_si128(parts[1]), mask, 2, to);

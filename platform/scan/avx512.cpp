@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <bit>
+#include <concepts>
 #include <cstdint>
 
 #include "platform/scan/cpu_features.h"
@@ -19,6 +20,7 @@ namespace {
 struct Avx512 {
     using Vec = __m512i;
     static constexpr Size WIDTH = 64;
+    static constexpr unsigned MASK_BITS = 1;
     [[nodiscard]] static Vec load(const char* at) noexcept { return _mm512_loadu_si512(at); }
     static void store(char* at, Vec v) noexcept { _mm512_storeu_si512(at, v); }
     [[nodiscard]] static Vec splat(char c) noexcept { return _mm512_set1_epi8(c); }
@@ -27,7 +29,7 @@ struct Avx512 {
         return _mm512_cmpeq_epi8_mask(v, splat(text_mode::CARRIAGE_RETURN)) |
                _mm512_cmpeq_epi8_mask(v, splat(text_mode::CTRL_Z));
     }
-    [[nodiscard]] static Size drop64(const Vec* parts, std::uint64_t mask, char* to) noexcept {
+    [[nodiscard]] static Size drop(const Vec* parts, std::uint64_t mask, char* to) noexcept {
         store(to, _mm512_maskz_compress_epi8(~mask, parts[0]));
         return static_cast<Size>(std::popcount(~mask));
     }

@@ -1,51 +1,97 @@
-// The block algorithm of the vector forms, 64 bytes a step, written once
-// over a vector type V. A form's file includes this after everything else,
-// so that what is defined here takes that file's instruction set and
-// nothing outside it does. V gives:
-//   Vec, WIDTH            a vector of WIDTH bytes (16, 32 or 64)
-//   load, store, splat    unaligned moves, a byte in every lane
-//   matches(v, wanted)    the lanes equal to `wanted`, a bit each
-//   specials(v)           the lanes that hold a CR or a Ctrl-Z, a bit each
-//   drop64(parts, mask, to)  stores the 64 bytes of the vectors `parts`
-//                         whose bit in `mask` is clear at `to`, packed,
-//                         and returns how many; may write all 64 bytes
-//                         from `to`
-// The form's file includes <bit> too, and kernels.h (with text_mode.h)
-// before its instruction set is named. Everything here has internal
-// linkage: each form has its own copy.
+// The block algorithm of the vector forms, written once over a vector type
+// V that the Form concept below describes. A block is what one 64-bit mask
+// covers: 64 bytes where a lane's match is a bit (x86's movemask), 16 where
+// it is four (NEON's narrowing shift). A form's file includes this after
+// everything else, so that what is defined here takes that file's
+// instruction set and nothing outside it does; it includes <bit>,
+// <concepts> and kernels.h (with text_mode.h) before its instruction set
+// is named. Everything here has internal linkage: each form has its own
+// copy.
 #pragma once
 
 namespace platform::scan_kernels {
 namespace {
 
+// What a vector form gives the block algorithm:
+//   Vec, WIDTH            a vector of WIDTH bytes
+//   MASK_BITS             the bits a lane takes in a mask, all set for a
+//                         match: 1 or 4 (a mask of a vector is in its low
+//                         WIDTH * MASK_BITS bits, which 64 holds whole)
+//   load, store, splat    unaligned moves, a byte in every lane
+//   matches(v, wanted)    the mask of the lanes equal to `wanted`
+//   specials(v)           the mask of the lanes that hold a CR or a Ctrl-Z
+//   drop(parts, mask, to) stores the bytes of the block's vectors `parts`
+//                         whose lanes in `mask` are clear at `to`, packed,
+//                         and returns how many; may write the whole block
+//                         from `to`
+//   marks64(at, wanted)   where MASK_BITS is not 1: the bytes of at[0, 64)
+//                         equal to `wanted`, exactly a bit each, for the
+//                         line-feed marks
 template <class V>
+concept Form = requires(const char* from, char* to, typename V::Vec v, const typename V::Vec* parts,
+                        std::uint64_t mask) {
+    requires std::same_as<decltype(V::WIDTH), const Size>;
+    requires std::same_as<decltype(V::MASK_BITS), const unsigned>;
+    { V::load(from) } -> std::same_as<typename V::Vec>;
+    V::store(to, v);
+    { V::splat('x') } -> std::same_as<typename V::Vec>;
+    { V::matches(v, v) } -> std::same_as<std::uint64_t>;
+    { V::specials(v) } -> std::same_as<std::uint64_t>;
+    { V::drop(parts, mask, to) } -> std::same_as<Size>;
+    requires V::MASK_BITS == 1 || V::MASK_BITS == 4;
+    requires V::WIDTH * V::MASK_BITS <= 64 && (64 / V::MASK_BITS) % V::WIDTH == 0;
+    requires V::MASK_BITS == 1 || requires { { V::marks64(from, v) } -> std::same_as<std::uint64_t>; };
+};
+
+template <Form V>
 struct Blocks {
     using Vec = typename V::Vec;
-    static constexpr Size COUNT = 64 / V::WIDTH;
+    static constexpr unsigned BITS = V::MASK_BITS;
+    // A block: the bytes one mask covers, and its vectors.
+    static constexpr Size BYTES = 64 / BITS;
+    static constexpr Size COUNT = BYTES / V::WIDTH;
     static constexpr char CARRIAGE_RETURN = text_mode::CARRIAGE_RETURN;
     static constexpr char LINE_FEED = text_mode::LINE_FEED;
+
+    // A mask's answers in bytes.
+    [[nodiscard]] static Size first(std::uint64_t mask) noexcept {
+        return static_cast<Size>(std::countr_zero(mask)) / BITS;
+    }
+    [[nodiscard]] static Size count(std::uint64_t mask) noexcept {
+        return static_cast<Size>(std::popcount(mask)) / BITS;
+    }
+    [[nodiscard]] static std::uint64_t without_first(std::uint64_t mask) noexcept {
+        if constexpr (BITS == 1) return mask & (mask - 1);
+        return mask & ~(((std::uint64_t{1} << BITS) - 1) << std::countr_zero(mask));
+    }
+    // The mask of the first `bytes` bytes of a block.
+    [[nodiscard]] static std::uint64_t below(Size bytes) noexcept {
+        return bytes * BITS < 64 ? (std::uint64_t{1} << (bytes * BITS)) - 1 : ~std::uint64_t{0};
+    }
+    // The lanes before the first one in `mask`, of every byte.
+    [[nodiscard]] static std::uint64_t before_first(std::uint64_t mask) noexcept { return (mask & (0 - mask)) - 1; }
 
     struct Block {
         Vec part[COUNT];
     };
-    [[nodiscard]] static Block load64(const char* at) noexcept {
+    [[nodiscard]] static Block load_block(const char* at) noexcept {
         Block block;
         for (Size k = 0; k < COUNT; ++k) block.part[k] = V::load(at + k * V::WIDTH);
         return block;
     }
-    static void store64(char* at, const Block& block) noexcept {
+    static void store_block(char* at, const Block& block) noexcept {
         for (Size k = 0; k < COUNT; ++k) V::store(at + k * V::WIDTH, block.part[k]);
     }
-    // The bytes equal to `wanted`, a bit each.
-    [[nodiscard]] static std::uint64_t matches64(const Block& block, Vec wanted) noexcept {
+    // The block's bytes equal to `wanted`.
+    [[nodiscard]] static std::uint64_t matches_in(const Block& block, Vec wanted) noexcept {
         std::uint64_t bits = 0;
-        for (Size k = 0; k < COUNT; ++k) bits |= V::matches(block.part[k], wanted) << (k * V::WIDTH);
+        for (Size k = 0; k < COUNT; ++k) bits |= V::matches(block.part[k], wanted) << (k * V::WIDTH * BITS);
         return bits;
     }
-    // The bytes that are a CR or a Ctrl-Z, a bit each.
-    [[nodiscard]] static std::uint64_t specials64(const Block& block) noexcept {
+    // The block's bytes that are a CR or a Ctrl-Z.
+    [[nodiscard]] static std::uint64_t specials_in(const Block& block) noexcept {
         std::uint64_t bits = 0;
-        for (Size k = 0; k < COUNT; ++k) bits |= V::specials(block.part[k]) << (k * V::WIDTH);
+        for (Size k = 0; k < COUNT; ++k) bits |= V::specials(block.part[k]) << (k * V::WIDTH * BITS);
         return bits;
     }
 
@@ -54,15 +100,15 @@ struct Blocks {
     [[nodiscard]] static Size find_byte(const char* bytes, Size size, char byte) noexcept {
         const Vec wanted = V::splat(byte);
         Size start = 0;
-        for (int round = 0; round < 4 && start + 64 <= size; ++round, start += 64) {
-            const std::uint64_t hits = matches64(load64(bytes + start), wanted);
-            if (hits != 0) return start + static_cast<Size>(__builtin_ctzll(hits));
+        for (Size round = 0; round < 256 / BYTES && start + BYTES <= size; ++round, start += BYTES) {
+            const std::uint64_t hits = matches_in(load_block(bytes + start), wanted);
+            if (hits != 0) return start + first(hits);
         }
         return start + memchr_find_byte(bytes + start, size - start, byte);
     }
 
-    // 64 bytes a round while `from` has that much and `to` room for the
-    // round's stores: its 64 bytes, each grown by a CR, and a block store
+    // A block a round while `from` has that much and `to` room for the
+    // round's stores: its bytes, each grown by a CR, and a block store
     // overshooting the last. A round's bytes are stored whole; each line
     // feed before the delimiter is stored as its line end, and the rest of
     // the round moves one byte further on, from the input again: no new
@@ -73,28 +119,28 @@ struct Blocks {
         const Vec feed = V::splat(LINE_FEED);
         Size taken = 0;
         Size filled = 0;
-        while (size - taken >= 64 && room - filled >= 192) {
+        while (size - taken >= BYTES && room - filled >= 3 * BYTES) {
             const char* at = from + taken;
-            const Block block = load64(at);
-            store64(to + filled, block);
-            const std::uint64_t delimiters = matches64(block, wanted);
-            const std::uint64_t feeds = DOS_TEXT_MODE ? matches64(block, feed) : 0;
+            const Block block = load_block(at);
+            store_block(to + filled, block);
+            const std::uint64_t delimiters = matches_in(block, wanted);
+            const std::uint64_t feeds = DOS_TEXT_MODE ? matches_in(block, feed) : 0;
             if ((delimiters | feeds) == 0) {
-                taken += 64;
-                filled += 64;
+                taken += BYTES;
+                filled += BYTES;
                 continue;
             }
-            std::uint64_t pending = feeds & ((delimiters & (0 - delimiters)) - 1);
+            std::uint64_t pending = feeds & before_first(delimiters);
             Size grown = 0;
             while (pending != 0) {
-                const auto at_feed = static_cast<Size>(__builtin_ctzll(pending));
-                pending &= pending - 1;
+                const Size at_feed = first(pending);
+                pending = without_first(pending);
                 // The line end, then the rest of the round from the line
                 // feed on, over its last byte.
                 grown += text_mode::store_line_end(to + filled + at_feed + grown) - 1;
-                store64(to + filled + at_feed + grown, load64(at + at_feed));
+                store_block(to + filled + at_feed + grown, load_block(at + at_feed));
             }
-            const Size span = delimiters != 0 ? static_cast<Size>(__builtin_ctzll(delimiters)) : 64;
+            const Size span = delimiters != 0 ? first(delimiters) : BYTES;
             taken += span;
             filled += span + grown;
             if (delimiters != 0) return {taken, filled};
@@ -109,9 +155,9 @@ struct Blocks {
             const Vec part = V::load(from + taken);
             std::uint64_t stops = V::matches(part, wanted);
             if (DOS_TEXT_MODE) stops |= V::matches(part, feed);
-            if (span < 64) stops |= std::uint64_t{1} << span;
+            if (span * BITS < 64) stops |= std::uint64_t{1} << (span * BITS);
             V::store(to + filled, part);
-            const auto run = stops == 0 ? span : static_cast<Size>(__builtin_ctzll(stops));
+            const Size run = stops == 0 ? span : first(stops);
             taken += run;
             filled += run;
             if (run == span) continue;
@@ -124,7 +170,7 @@ struct Blocks {
 
     // A block without a CR or a Ctrl-Z moves down whole, closing the gaps
     // of the CRs dropped before it (and stays put until the first); a block
-    // with CRs is packed by V::drop64 from its loaded vectors, without a
+    // with CRs is packed by V::drop from its loaded vectors, without a
     // branch; the block with a Ctrl-Z, and the bytes after the last whole
     // block, go by the one-byte rule. Nothing is stored further on than
     // where it was read, so the input ahead stays intact.
@@ -132,18 +178,18 @@ struct Blocks {
         const Vec cr = V::splat(CARRIAGE_RETURN);
         Size kept = 0;
         Size i = 0;
-        for (; i + 64 <= size; i += 64) {
-            const Block block = load64(data + i);
-            const std::uint64_t special = specials64(block);
+        for (; i + BYTES <= size; i += BYTES) {
+            const Block block = load_block(data + i);
+            const std::uint64_t special = specials_in(block);
             if (special == 0) {
-                if (kept != i) store64(data + kept, block);
-                kept += 64;
+                if (kept != i) store_block(data + kept, block);
+                kept += BYTES;
                 continue;
             }
             // What is special and no CR is a Ctrl-Z.
-            const std::uint64_t crs = matches64(block, cr);
+            const std::uint64_t crs = matches_in(block, cr);
             if (special != crs) break;
-            kept += V::drop64(block.part, crs, data + kept);
+            kept += V::drop(block.part, crs, data + kept);
         }
         return bytewise::translate_from(data, i, size, kept);
     }
@@ -151,7 +197,13 @@ struct Blocks {
     static void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept {
         const Vec wanted = V::splat(byte);
         Size word = 0;
-        for (; word * 64 + 64 <= size; ++word) marks[word] = matches64(load64(bytes + word * 64), wanted);
+        for (; word * 64 + 64 <= size; ++word) {
+            if constexpr (BITS == 1) {
+                marks[word] = matches_in(load_block(bytes + word * 64), wanted);
+            } else {
+                marks[word] = V::marks64(bytes + word * 64, wanted);
+            }
+        }
         bytewise::mark_words(bytes, size, byte, marks, word);
     }
 
@@ -159,22 +211,18 @@ struct Blocks {
         const Vec wanted = V::splat(byte);
         const Vec tallied = V::splat(counted);
         Size tally = 0;
-        for (Size start = 0; start < size; start += 64) {
-            const Block block = load64(bytes + start);
-            std::uint64_t hits = matches64(block, wanted);
-            std::uint64_t passed = matches64(block, tallied);
+        for (Size start = 0; start < size; start += BYTES) {
+            const Block block = load_block(bytes + start);
+            std::uint64_t hits = matches_in(block, wanted);
+            std::uint64_t passed = matches_in(block, tallied);
             // The last block reaches into the slack, which is not looked at.
-            if (size - start < 64) {
-                const std::uint64_t inside = (std::uint64_t{1} << (size - start)) - 1;
+            if (size - start < BYTES) {
+                const std::uint64_t inside = below(size - start);
                 hits &= inside;
                 passed &= inside;
             }
-            if (hits != 0) {
-                const std::uint64_t before = (hits & (~hits + 1)) - 1;
-                return {start + static_cast<Size>(std::countr_zero(hits)),
-                        tally + static_cast<Size>(std::popcount(passed & before))};
-            }
-            tally += static_cast<Size>(std::popcount(passed));
+            if (hits != 0) return {start + first(hits), tally + count(passed & before_first(hits))};
+            tally += count(passed);
         }
         return {size, tally};
     }
@@ -196,9 +244,15 @@ struct Blocks {
             // The lowest block starts at 0, under the one above it.
             const Size start = top > LINE_BLOCK ? top - LINE_BLOCK : 0;
             const Vec block = V::load(bytes + start);
-            auto text = static_cast<std::uint32_t>(~(V::matches(block, space) | V::matches(block, tab)));
-            text &= (std::uint32_t{1} << (top - start)) - 1;
-            if (text != 0) return start + 32 - static_cast<Size>(std::countl_zero(text));
+            // In the narrowest word that holds a block's mask.
+            using Word = std::conditional_t<LINE_BLOCK * BITS <= 32, std::uint32_t, std::uint64_t>;
+            constexpr auto WORD_BITS = static_cast<Size>(8 * sizeof(Word));
+            auto text = static_cast<Word>(~(V::matches(block, space) | V::matches(block, tab)));
+            // The bytes of the line: a whole block needs no mask where the
+            // word is wider than it.
+            if (LINE_BLOCK * BITS < WORD_BITS || top - start < LINE_BLOCK)
+                text &= static_cast<Word>((Word{1} << ((top - start) * BITS)) - 1);
+            if (text != 0) return start + (WORD_BITS - 1 - static_cast<Size>(std::countl_zero(text))) / BITS + 1;
             if (start == 0) return 0;
             top = start;
         }

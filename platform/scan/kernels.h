@@ -27,6 +27,11 @@
 #else
 #define PLATFORM_SCAN_X86 0
 #endif
+#if defined(__aarch64__) && !PLATFORM_COMPACT
+#define PLATFORM_SCAN_NEON 1
+#else
+#define PLATFORM_SCAN_NEON 0
+#endif
 
 namespace platform::scan_kernels {
 
@@ -83,6 +88,10 @@ extern const Kernel MEMCHR;
 extern const Kernel SSE2;
 extern const Kernel AVX2;
 extern const Kernel AVX512;
+#endif
+
+#if PLATFORM_SCAN_NEON
+extern const Kernel NEON;
 #endif
 
 // Every form the streams may use on this CPU family, the best last: on the

@@ -24,6 +24,9 @@ constexpr const Kernel* KERNELS[] = {
     &scan_kernels::AVX2,
     &scan_kernels::AVX512,
 #endif
+#if PLATFORM_SCAN_NEON
+    &scan_kernels::NEON,
+#endif
 };
 namespace one_form = scan_kernels::strings;
 

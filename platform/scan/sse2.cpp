@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include <bit>
+#include <concepts>
 #include <cstdint>
 
 namespace platform::scan_kernels {
@@ -14,6 +15,7 @@ namespace {
 struct Sse2 {
     using Vec = __m128i;
     static constexpr Size WIDTH = 16;
+    static constexpr unsigned MASK_BITS = 1;
     [[nodiscard]] static Vec load(const char* at) noexcept { return _mm_loadu_si128(reinterpret_cast<const Vec*>(at)); }
     static void store(char* at, Vec v) noexcept { _mm_storeu_si128(reinterpret_cast<Vec*>(at), v); }
     [[nodiscard]] static Vec splat(char c) noexcept { return _mm_set1_epi8(c); }
@@ -27,7 +29,7 @@ struct Sse2 {
     }
     // SSE2 has no byte shuffle: each byte is stored where the next kept one
     // goes, without a branch.
-    [[nodiscard]] static Size drop64(const Vec* parts, std::uint64_t mask, char* to) noexcept {
+    [[nodiscard]] static Size drop(const Vec* parts, std::uint64_t mask, char* to) noexcept {
         alignas(16) char bytes[64];
         for (Size k = 0; k < 4; ++k) store(bytes + k * WIDTH, parts[k]);
         Size kept = 0;
