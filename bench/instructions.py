@@ -18,6 +18,14 @@ valgrind reports, so they are stored for the project's CI machine kind,
 with the features that choose the code paths (the scanning module's AVX2
 form, the C library's AVX-512 memchr). On a machine whose features differ
 the figures are shown but not held against it.
+
+    python3 bench/instructions.py --aarch64 build/aarch64
+
+counts the aarch64 build the same way under qemu-aarch64, with the TCG
+plugin of bench/aarch64/icount.cpp (built with the host's benchmarks as
+libqemu_icount.so), after checking the plugin on a loop of known length
+(bench/aarch64/loop.S). Those figures depend on no CPU feature, and are
+always held.
 """
 import argparse
 import json
@@ -55,6 +63,25 @@ def instructions(binary, corpus, scratch):
     raise RuntimeError("no instruction total in callgrind output")
 
 
+def aarch64_instructions(plugin, binary, corpus, scratch):
+    out = scratch / "qemu-count.txt"
+    with open(corpus, "rb") as source:
+        subprocess.run(["qemu-aarch64", "-L", "/usr/aarch64-linux-gnu", "-plugin", f"{plugin},out={out}",
+                        str(binary)], stdin=source, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=True)
+    return int(out.read_text())
+
+
+def check_plugin(plugin, scratch):
+    """The plugin's count of a program of known length: exactly its 4 + 2 * 1,000,000 instructions."""
+    loop = scratch / "loop"
+    subprocess.run(["aarch64-linux-gnu-gcc", "-nostdlib", "-static", "-o", str(loop),
+                    str(ROOT / "bench" / "aarch64" / "loop.S")], check=True)
+    counted = aarch64_instructions(plugin, loop, "/dev/null", scratch)
+    if counted != 2_000_004:
+        raise SystemExit(f"the instruction-count plugin counted {counted} instructions of a loop of 2000004")
+
+
 def against_ideal(build, scratch):
     sys.path.insert(0, str(ROOT / "bench"))
     import corpora
@@ -80,8 +107,10 @@ def main():
     parser.add_argument("--build", default=str(ROOT / "build" / "release"), help="release build folder")
     parser.add_argument("--update", action="store_true", help="store the current figures")
     parser.add_argument("--ideal", action="store_true", help="also count program and idealised loop per corpus")
+    parser.add_argument("--aarch64", help="also count this aarch64 build under qemu-aarch64")
     args = parser.parse_args()
     build = pathlib.Path(args.build)
+    plugin = build / "bench" / "libqemu_icount.so"
 
     current = {}
     with tempfile.TemporaryDirectory() as scratch_name:
@@ -95,12 +124,22 @@ def main():
             size = text.stat().st_size
             for name in PROGRAMS:
                 current[name + suffix] = instructions(build / name / name, text, scratch) / size
+        if args.aarch64:
+            check_plugin(plugin, scratch)
+            for suffix, text in (("", corpus), (" crlf", crlf)):
+                size = text.stat().st_size
+                for name in PROGRAMS:
+                    binary = pathlib.Path(args.aarch64) / name / name
+                    current["aarch64 " + name + suffix] = aarch64_instructions(plugin, binary, text, scratch) / size
         if args.ideal:
             against_ideal(build, scratch)
 
     features = cpu_features()
     if args.update:
-        figures = {k: round(v, 4) for k, v in current.items()}
+        # The figures of the other part are kept when only one is counted.
+        kept = json.loads(STORE.read_text()) if STORE.exists() else {}
+        figures = {k: v for k, v in kept.items() if k != "cpu_features" and k not in current}
+        figures.update({k: round(v, 4) for k, v in current.items()})
         figures["cpu_features"] = features
         STORE.write_text(json.dumps(figures, indent=2) + "\n")
         print(f"stored {STORE.relative_to(ROOT)}")
@@ -117,7 +156,7 @@ def main():
         change = (current[name] / before - 1) if before else 0.0
         mark = ""
         if before and change > TOLERANCE:
-            failed = failed or comparable
+            failed = failed or comparable or name.startswith("aarch64 ")
             mark = " (over 5%)"
         print(f"| {name} | {current[name]:.3f} | {before if before else '-'} | {change:+.1%}{mark} |")
     return 1 if failed else 0

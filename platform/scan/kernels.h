@@ -11,9 +11,11 @@
 //                      instructions in the 16-bit build, the one form it
 //                      ships; their C++ stand-ins elsewhere
 //   memchr.cpp         the reference with the C library's memchr
-//   blocks.h           the block algorithm, 64 bytes a step, over a vector
-//                      type; sse2.cpp, avx2.cpp and avx512.cpp give
-//                      it theirs
+//   blocks.h           the block algorithm, a mask's worth of bytes a step,
+//                      over a vector type (the Form concept); sse2.cpp,
+//                      avx2.cpp and avx512.cpp give it theirs on x86-64,
+//                      neon.cpp on aarch64 (kept_indices.h: the byte
+//                      shuffles of AVX2's and NEON's packing)
 #pragma once
 
 #include <cstdint>
