@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Builds the three packages of a release from this source tree, the Debian
-# package, the Windows ZIP and the DOS ZIP, and puts them in one folder
+# Builds the packages of a release from this source tree, the Debian
+# packages for amd64 and arm64, the Windows ZIP and the DOS ZIP, and puts
+# them in one folder
 # with SHA256SUMS. Each comes out the same byte for byte wherever and
 # whenever it is built, stamped with SOURCE_DATE_EPOCH or else the date of
 # the release in packaging/debian/changelog.
 #
 #   packaging/release.sh [FOLDER]     (default build/dist; the packages in FOLDER/packages)
-#   packaging/release.sh build        the presets' own folders, build/release, build/windows,
-#                                     build/dos8086 and build/dos, the packages in build/packages
+#   packaging/release.sh build        the presets' own folders, build/release,
+#                                     build/release-aarch64, build/windows, build/dos8086 and
+#                                     build/dos, the packages in build/packages
 #
-# Needs what the builds need: g++, MinGW-w64, clang and lld, mandoc,
+# Needs what the builds need: g++ and g++-aarch64-linux-gnu, MinGW-w64,
+# clang and lld, mandoc,
 # dpkg-dev, gzip and python3, and for the DOS ZIP's 8086 programs the 8086
 # build's toolchain (README, "The 8086 build"). Without that toolchain the
 # release stops and says so; DOS_386_ONLY=1 makes the DOS ZIP of the 386
@@ -39,6 +42,10 @@ build() {  # preset, build folder name, targets...
 programs=$(grep -v '^#' programs.list)
 build release release $(for p in $programs; do echo --target "$p" --target "${p}_manual"; done) --target changelog
 (cd "$out/release" && cpack -G DEB -B "$out/release/packages" > "$out/release.cpack.log")
+# The same for arm64, cross-built.
+build release-aarch64 release-aarch64 $(for p in $programs; do echo --target "$p" --target "${p}_manual"; done) \
+    --target changelog
+(cd "$out/release-aarch64" && cpack -G DEB -B "$out/release-aarch64/packages" > "$out/release-aarch64.cpack.log")
 build windows windows
 (cd "$out/windows" && cpack -G ZIP -B "$out/windows/packages" > "$out/windows.cpack.log")
 # The DOS ZIP: the 8086 programs in BIN, the 386 ones in BIN\386.
@@ -59,6 +66,7 @@ build dos dos --target dos_package
 
 rm -rf "$out/packages"
 mkdir "$out/packages"
-cp "$out"/release/packages/*.deb "$out"/windows/packages/*.zip "$out"/dos/dosfilters-*-dos.zip "$out/packages"
+cp "$out"/release/packages/*.deb "$out"/release-aarch64/packages/*.deb "$out"/windows/packages/*.zip \
+    "$out"/dos/dosfilters-*-dos.zip "$out/packages"
 (cd "$out/packages" && sha256sum -- *.deb *.zip > SHA256SUMS)
 cat "$out/packages/SHA256SUMS"

@@ -29,9 +29,19 @@ if [ "$lint" -ne 0 ]; then
 fi
 
 dpkg -x "$deb" "$scratch/root"
+# A package of another architecture (arm64, cross-built) runs its programs
+# under qemu-user.
+arch=$(dpkg-deb -f "$deb" Architecture)
+run=()
+if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+    case $arch in
+        arm64) run=(qemu-aarch64 -L /usr/aarch64-linux-gnu) ;;
+        *) echo "no way to run the programs of an $arch package here"; exit 1 ;;
+    esac
+fi
 test -f "$scratch/root/usr/share/doc/dosfilters/copyright"
 gzip -t "$scratch/root/usr/share/doc/dosfilters/changelog.gz"
-got=$(printf 'a  \t\n\n   \nb\n' | "$scratch/root/usr/bin/trimtail" | od -An -c | tr -s ' ')
+got=$(printf 'a  \t\n\n   \nb\n' | "${run[@]}" "$scratch/root/usr/bin/trimtail" | od -An -c | tr -s ' ')
 want=' a \r \n b \r \n'
 if [ "$got" != "$want" ]; then
     echo "installed trimtail wrote '$got', not '$want'"
@@ -41,14 +51,34 @@ for program in $programs; do
     test -x "$scratch/root/usr/bin/$program"
     test -f "$scratch/root/usr/share/man/man1/$program.1.gz"
     # What ships carries no C++ runtime: stripped, each program stays within
-    # 32 KiB, and it needs the C library alone.
+    # 32 KiB, and it needs the C library alone. Where the linker aligns the
+    # segments in the file to 64 KiB pages (arm64, for its kernels of 64 KiB
+    # pages), the file is mostly that gap: there the bytes it loads count.
     size=$(stat -c %s "$scratch/root/usr/bin/$program")
-    echo "$program: $size bytes stripped"
-    if [ "$size" -gt 32768 ]; then
+    loaded=0
+    for bytes in $(readelf -lW "$scratch/root/usr/bin/$program" | awk '$1 == "LOAD" {print $5}'); do
+        loaded=$((loaded + bytes))
+    done
+    echo "$program: $size bytes stripped, $loaded of them loaded"
+    measured=$size
+    if readelf -lW "$scratch/root/usr/bin/$program" | awk '$1 == "LOAD" {print $NF}' | grep -q '^0x10000$'; then
+        measured=$loaded
+    fi
+    if [ "$measured" -gt 32768 ]; then
         echo "$program is over 32 KiB"
         exit 1
     fi
-    needed=$(readelf -d "$scratch/root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+    # The package's dependency covers the C library the program needs.
+    newest=$(readelf -VW "$scratch/root/usr/bin/$program" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -1)
+    wanted=$(dpkg-deb -f "$deb" Depends | sed -n 's/.*libc6 (>= \([0-9.]*\)).*/\1/p')
+    if ! dpkg --compare-versions "$wanted" ge "$newest"; then
+        echo "$program needs GLIBC_$newest, and the package asks for libc6 (>= $wanted)"
+        exit 1
+    fi
+    # (On arm64 the stack protector's guard is the dynamic loader's, which
+    # is the C library's package too.)
+    needed=$(readelf -d "$scratch/root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
+        grep -v '^ld-linux-aarch64\.so\.1$' | tr '\n' ' ')
     if [ "$needed" != "libc.so.6 " ]; then
         echo "$program needs $needed, not the C library alone"
         exit 1
