@@ -50,6 +50,9 @@ struct Blocks {
     // A block: the bytes one mask covers, and its vectors.
     static constexpr Size BYTES = 64 / BITS;
     static constexpr Size COUNT = BYTES / V::WIDTH;
+    // A round of the loops that go 64 bytes at a time, and its blocks.
+    static constexpr Size ROUND = 64;
+    static constexpr Size WORDS = ROUND / BYTES;
     static constexpr char CARRIAGE_RETURN = text_mode::CARRIAGE_RETURN;
     static constexpr char LINE_FEED = text_mode::LINE_FEED;
 
@@ -178,6 +181,37 @@ struct Blocks {
         const Vec cr = V::splat(CARRIAGE_RETURN);
         Size kept = 0;
         Size i = 0;
+        if constexpr (WORDS > 1) {
+            // Where a block is narrower than 64 bytes, 64 of them a round:
+            // a round with no CR or Ctrl-Z moves down whole, after one test;
+            // the others go a block at a time, from what was loaded.
+            for (; i + ROUND <= size; i += ROUND) {
+                Block blocks[WORDS];
+                std::uint64_t special[WORDS];
+                std::uint64_t any = 0;
+                for (Size w = 0; w < WORDS; ++w) {
+                    blocks[w] = load_block(data + i + w * BYTES);
+                    special[w] = specials_in(blocks[w]);
+                    any |= special[w];
+                }
+                if (any == 0) {
+                    if (kept != i)
+                        for (Size w = 0; w < WORDS; ++w) store_block(data + kept + w * BYTES, blocks[w]);
+                    kept += ROUND;
+                    continue;
+                }
+                for (Size w = 0; w < WORDS; ++w) {
+                    if (special[w] == 0) {
+                        store_block(data + kept, blocks[w]);
+                        kept += BYTES;
+                        continue;
+                    }
+                    const std::uint64_t crs = matches_in(blocks[w], cr);
+                    if (special[w] != crs) return bytewise::translate_from(data, i + w * BYTES, size, kept);
+                    kept += V::drop(blocks[w].part, crs, data + kept);
+                }
+            }
+        }
         for (; i + BYTES <= size; i += BYTES) {
             const Block block = load_block(data + i);
             const std::uint64_t special = specials_in(block);
