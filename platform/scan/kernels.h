@@ -83,17 +83,24 @@ extern const Kernel STRINGS;
 extern const Kernel MEMCHR;
 #endif
 
+// The vector forms of this CPU family, the best last: the one list of
+// them, which the table of forms and their declarations follow. A new form
+// is its file, its line here, and its file in platform/CMakeLists.txt.
+#if PLATFORM_SCAN_X86
+#define PLATFORM_SCAN_VECTOR_FORMS(X) X(SSE2) X(AVX2) X(AVX512)
+#elif PLATFORM_SCAN_NEON
+#define PLATFORM_SCAN_VECTOR_FORMS(X) X(NEON)
+#else
+#define PLATFORM_SCAN_VECTOR_FORMS(X)
+#endif
+#define PLATFORM_SCAN_DECLARE_FORM(form) extern const Kernel form;
+PLATFORM_SCAN_VECTOR_FORMS(PLATFORM_SCAN_DECLARE_FORM)
+#undef PLATFORM_SCAN_DECLARE_FORM
+
 #if PLATFORM_SCAN_X86
 // The step back goes a block of LINE_BLOCK bytes at a time, SSE2's width:
 // the wider forms take SSE2's, as a line's trailing blanks are few.
 [[nodiscard]] Size sse2_non_blank_length(const char* bytes, Size end) noexcept;
-extern const Kernel SSE2;
-extern const Kernel AVX2;
-extern const Kernel AVX512;
-#endif
-
-#if PLATFORM_SCAN_NEON
-extern const Kernel NEON;
 #endif
 
 // Every form the streams may use on this CPU family, the best last: on the

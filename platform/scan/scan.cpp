@@ -19,14 +19,9 @@ constexpr const Kernel* KERNELS[] = {
     &scan_kernels::BYTEWISE,
     &scan_kernels::MEMCHR,
 #endif
-#if PLATFORM_SCAN_X86
-    &scan_kernels::SSE2,
-    &scan_kernels::AVX2,
-    &scan_kernels::AVX512,
-#endif
-#if PLATFORM_SCAN_NEON
-    &scan_kernels::NEON,
-#endif
+#define PLATFORM_SCAN_TABLE_ENTRY(form) &scan_kernels::form,
+    PLATFORM_SCAN_VECTOR_FORMS(PLATFORM_SCAN_TABLE_ENTRY)
+#undef PLATFORM_SCAN_TABLE_ENTRY
 };
 namespace one_form = scan_kernels::strings;
 
