@@ -78,9 +78,7 @@ struct Neon {
 
 namespace platform::scan_kernels {
 
-Size neon_non_blank_length(const char* bytes, Size end) noexcept { return Blocks<Neon>::non_blank_length(bytes, end); }
-
-constinit const Kernel NEON = Blocks<Neon>::kernel("neon", usable, neon_non_blank_length);
+constinit const Kernel NEON = Blocks<Neon>::kernel("neon", usable, Blocks<Neon>::non_blank_length);
 
 }  // namespace platform::scan_kernels
 
