@@ -12,18 +12,6 @@
 #include "platform/scan/cpu_features.h"
 #include "platform/scan/kept_indices.h"
 
-namespace platform::scan_kernels {
-namespace {
-
-[[gnu::cold]] bool usable() noexcept {
-    if (!cpu_features::has_avx2()) return false;
-    make_kept_indices();
-    return true;
-}
-
-}  // namespace
-}  // namespace platform::scan_kernels
-
 PLATFORM_TARGET_BEGIN("avx2,popcnt")
 
 namespace platform::scan_kernels {
@@ -97,7 +85,7 @@ struct Avx2 {
 PLATFORM_TARGET_END()
 
 namespace platform::scan_kernels {
-constinit const Kernel AVX2 = Blocks<Avx2>::kernel("avx2", usable, sse2_non_blank_length);
+constinit const Kernel AVX2 = Blocks<Avx2>::kernel("avx2", cpu_features::has_avx2, sse2_non_blank_length);
 }  // namespace platform::scan_kernels
 
 #endif

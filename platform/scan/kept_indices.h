@@ -2,29 +2,26 @@
 // forms whose shuffle looks its indices up (AVX2's PSHUFB, NEON's TBL):
 // for each mask of 8 bytes, a bit set for each byte to drop, the indices of
 // the bytes kept, packed low, then 0x80s, which either shuffle makes zero.
-// Made when the form is found usable: as a constant it would take 2 KiB of
-// every program's file, a page more of it. Internal to the form that
-// includes it.
+// Made by the compiler, 2 KiB of read-only data. Internal to the forms that
+// include it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 namespace platform::scan_kernels {
-namespace {
 
-std::array<std::uint64_t, 256> KEPT_INDICES;
-
-[[gnu::cold]] void make_kept_indices() noexcept {
+inline constexpr std::array<std::uint64_t, 256> KEPT_INDICES = [] {
+    std::array<std::uint64_t, 256> table{};
     for (unsigned mask = 0; mask < 256; ++mask) {
         std::uint64_t indices = 0;
         unsigned kept = 0;
         for (unsigned k = 0; k < 8; ++k)
             if ((mask >> k & 1) == 0) indices |= std::uint64_t{k} << (8 * kept++);
         for (; kept < 8; ++kept) indices |= std::uint64_t{0x80} << (8 * kept);
-        KEPT_INDICES[mask] = indices;
+        table[mask] = indices;
     }
-}
+    return table;
+}();
 
-}  // namespace
 }  // namespace platform::scan_kernels

@@ -18,11 +18,6 @@
 namespace platform::scan_kernels {
 namespace {
 
-bool usable() noexcept {
-    make_kept_indices();
-    return true;
-}
-
 struct Neon {
     using Vec = uint8x16_t;
     static constexpr Size WIDTH = 16;
@@ -78,7 +73,7 @@ struct Neon {
 
 namespace platform::scan_kernels {
 
-constinit const Kernel NEON = Blocks<Neon>::kernel("neon", usable, Blocks<Neon>::non_blank_length);
+constinit const Kernel NEON = Blocks<Neon>::kernel("neon", runs_everywhere, Blocks<Neon>::non_blank_length);
 
 }  // namespace platform::scan_kernels
 
