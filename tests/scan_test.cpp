@@ -148,7 +148,7 @@ TEST_P(ScanKernel, NonBlankLengthMatchesTheRule) {
         const std::vector<char> bytes(readable.begin(), readable.end());
         const std::size_t last = line.find_last_not_of(" \t");
         const std::size_t want = last == std::string::npos ? 0 : last + 1;
-        ASSERT_EQ(want, GetParam()->non_blank_length(bytes.data(), end)) << test::hex_dump(line);
+        ASSERT_EQ(want, GetParam()->step_back_over_blanks(bytes.data(), end)) << test::hex_dump(line);
         ASSERT_EQ(want, platform::non_blank_length(bytes.data(), end)) << test::hex_dump(line);
     }
 }

@@ -21,6 +21,7 @@ struct Avx2 {
     using Vec = __m256i;
     static constexpr Size WIDTH = 32;
     static constexpr unsigned MASK_BITS = 1;
+    static constexpr auto step_back_over_blanks = sse2_step_back_over_blanks;
     [[nodiscard]] static Vec load(const char* at) noexcept {
         return _mm256_loadu_si256(reinterpret_cast<const Vec*>(at));
     }
@@ -85,7 +86,7 @@ struct Avx2 {
 PLATFORM_TARGET_END()
 
 namespace platform::scan_kernels {
-constinit const Kernel AVX2 = Blocks<Avx2>::kernel("avx2", cpu_features::has_avx2, sse2_non_blank_length);
+constinit const Kernel AVX2 = PLATFORM_SCAN_KERNEL("avx2", cpu_features::has_avx2, Blocks<Avx2>);
 }  // namespace platform::scan_kernels
 
 #endif

@@ -21,6 +21,7 @@ struct Avx512 {
     using Vec = __m512i;
     static constexpr Size WIDTH = 64;
     static constexpr unsigned MASK_BITS = 1;
+    static constexpr auto step_back_over_blanks = sse2_step_back_over_blanks;
     [[nodiscard]] static Vec load(const char* at) noexcept { return _mm512_loadu_si512(at); }
     static void store(char* at, Vec v) noexcept { _mm512_storeu_si512(at, v); }
     [[nodiscard]] static Vec splat(char c) noexcept { return _mm512_set1_epi8(c); }
@@ -43,7 +44,7 @@ struct Avx512 {
 PLATFORM_TARGET_END()
 
 namespace platform::scan_kernels {
-constinit const Kernel AVX512 = Blocks<Avx512>::kernel("avx512", cpu_features::has_avx512, sse2_non_blank_length);
+constinit const Kernel AVX512 = PLATFORM_SCAN_KERNEL("avx512", cpu_features::has_avx512, Blocks<Avx512>);
 }  // namespace platform::scan_kernels
 
 #endif

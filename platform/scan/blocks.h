@@ -27,6 +27,9 @@ namespace {
 //   marks64(at, wanted)   where MASK_BITS is not 1: the bytes of at[0, 64)
 //                         equal to `wanted`, exactly a bit each, for the
 //                         line-feed marks
+//   step_back_over_blanks (may be left out) the form's step back, in place
+//                         of the one here, which wants WIDTH to be
+//                         LINE_BLOCK
 template <class V>
 concept Form = requires(const char* from, char* to, typename V::Vec v, const typename V::Vec* parts,
                         std::uint64_t mask) {
@@ -107,7 +110,7 @@ struct Blocks {
             const std::uint64_t hits = matches_in(load_block(bytes + start), wanted);
             if (hits != 0) return start + first(hits);
         }
-        return start + memchr_find_byte(bytes + start, size - start, byte);
+        return start + memchr::find_byte(bytes + start, size - start, byte);
     }
 
     // A block a round while `from` has that much and `to` room for the
@@ -265,7 +268,7 @@ struct Blocks {
     // whose vector is a block wide. A line's length, short or long, and
     // whether it ends in a blank, takes no branch but the one on the
     // answer: the first block nearly always has it.
-    [[nodiscard]] static Size non_blank_length(const char* bytes, Size end) noexcept {
+    [[nodiscard]] static Size step_back_in_blocks(const char* bytes, Size end) noexcept {
         static_assert(V::WIDTH == LINE_BLOCK, "a load is one block");
         // The two bytes are splat from registers, on this path that few
         // lines take: as constants they would take 32 bytes of read-only
@@ -292,12 +295,14 @@ struct Blocks {
         }
     }
 
-    // The form's entry in the table of forms, with the step back given.
-    [[nodiscard]] static constexpr Kernel kernel(const char* name, bool (*usable)() noexcept,
-                                                 Size (*step_back)(const char*, Size) noexcept) noexcept {
-        return {name, usable, find_byte, copy_text_until, translate_dos_input, mark_byte, find_byte_counting,
-                step_back};
-    }
+    // The step back is V's own where it brings one, else the one above.
+    static constexpr Size (*step_back_over_blanks)(const char*, Size) noexcept = [] {
+        if constexpr (requires { V::step_back_over_blanks; }) {
+            return V::step_back_over_blanks;
+        } else {
+            return &step_back_in_blocks;
+        }
+    }();
 };
 
 }  // namespace

@@ -68,20 +68,13 @@ Found find_byte_counting(const char* bytes, Size size, char byte, char counted) 
     return found;
 }
 
-Size non_blank_length(const char* bytes, Size end) noexcept {
+Size step_back_over_blanks(const char* bytes, Size end) noexcept {
     while (end > 0 && (bytes[end - 1] == ' ' || bytes[end - 1] == '\t')) --end;
     return end;
 }
 
 }  // namespace bytewise
 
-constinit const Kernel BYTEWISE = {"bytewise",
-                                   runs_everywhere,
-                                   bytewise::find_byte,
-                                   bytewise::copy_text_until,
-                                   bytewise::translate_dos_input,
-                                   bytewise::mark_byte,
-                                   bytewise::find_byte_counting,
-                                   bytewise::non_blank_length};
+constinit const Kernel BYTEWISE = PLATFORM_SCAN_KERNEL("bytewise", runs_everywhere, bytewise);
 
 }  // namespace platform::scan_kernels

@@ -35,20 +35,41 @@
 #define PLATFORM_SCAN_NEON 0
 #endif
 
+// The operations of a form, each as X(result, name, (parameters),
+// (arguments), ...), the rest of X's arguments passed on: the one list of
+// them, which a form's table, each form's entry, the reference's
+// declarations and scan.cpp's dispatchers follow. Each does all of what
+// its scan.h function of the same name promises. A new operation is its
+// line here, its function in scan.h, and its function in the reference
+// and in blocks.h; another form gives one of its own or says it takes the
+// reference's.
+#define PLATFORM_SCAN_OPERATIONS(X, ...)                                                            \
+    X(Size, find_byte, (const char* bytes, Size size, char byte), (bytes, size, byte), __VA_ARGS__) \
+    X(Copied, copy_text_until, (const char* from, Size size, char delimiter, char* to, Size room),  \
+      (from, size, delimiter, to, room), __VA_ARGS__)                                               \
+    X(DosInput, translate_dos_input, (char* bytes, Size size), (bytes, size), __VA_ARGS__)          \
+    X(void, mark_byte, (const char* bytes, Size size, char byte, std::uint64_t* marks),             \
+      (bytes, size, byte, marks), __VA_ARGS__)                                                      \
+    X(Found, find_byte_counting, (const char* bytes, Size size, char byte, char counted),           \
+      (bytes, size, byte, counted), __VA_ARGS__)                                                    \
+    X(Size, step_back_over_blanks, (const char* bytes, Size end), (bytes, end), __VA_ARGS__)
+
 namespace platform::scan_kernels {
 
-// Each operation does all of what its scan.h function promises.
 struct Kernel {
     const char* name;
     // Whether this CPU can run the form.
     bool (*usable)() noexcept;
-    Size (*find_byte)(const char* bytes, Size size, char byte) noexcept;
-    Copied (*copy_text_until)(const char* from, Size size, char delimiter, char* to, Size room) noexcept;
-    DosInput (*translate_dos_input)(char* bytes, Size size) noexcept;
-    void (*mark_byte)(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept;
-    Found (*find_byte_counting)(const char* bytes, Size size, char byte, char counted) noexcept;
-    Size (*non_blank_length)(const char* bytes, Size end) noexcept;
+#define PLATFORM_SCAN_FIELD(result, operation, parameters, arguments, ...) result(*operation) parameters noexcept;
+    PLATFORM_SCAN_OPERATIONS(PLATFORM_SCAN_FIELD)
+#undef PLATFORM_SCAN_FIELD
 };
+
+// The entry of the form whose operations are form::find_byte and the rest,
+// a namespace's functions or a type's.
+#define PLATFORM_SCAN_ENTRY(result, operation, parameters, arguments, form) form::operation,
+#define PLATFORM_SCAN_KERNEL(name, usable, form) \
+    Kernel { name, usable, PLATFORM_SCAN_OPERATIONS(PLATFORM_SCAN_ENTRY, form) }
 
 // The `usable` of a form that every CPU of its family runs.
 [[nodiscard]] inline bool runs_everywhere() noexcept { return true; }
@@ -56,12 +77,9 @@ struct Kernel {
 // The reference, which the other forms also use for the bytes their blocks
 // leave at a span's end.
 namespace bytewise {
-[[nodiscard]] Size find_byte(const char* bytes, Size size, char byte) noexcept;
-[[nodiscard]] Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept;
-[[nodiscard]] DosInput translate_dos_input(char* bytes, Size size) noexcept;
-void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept;
-[[nodiscard]] Found find_byte_counting(const char* bytes, Size size, char byte, char counted) noexcept;
-[[nodiscard]] Size non_blank_length(const char* bytes, Size end) noexcept;
+#define PLATFORM_SCAN_DECLARATION(result, operation, parameters, arguments, ...) result operation parameters noexcept;
+PLATFORM_SCAN_OPERATIONS(PLATFORM_SCAN_DECLARATION)
+#undef PLATFORM_SCAN_DECLARATION
 // The translation of bytes[from, size), the first `kept` bytes of text
 // already in place.
 [[nodiscard]] DosInput translate_from(char* bytes, Size from, Size size, Size kept) noexcept;
@@ -70,16 +88,30 @@ void mark_words(const char* bytes, Size size, char byte, std::uint64_t* marks, S
 }  // namespace bytewise
 extern const Kernel BYTEWISE;
 
+// The 16-bit build's form, which the compact build calls directly. Only
+// that build, which marks no line feeds, ships it: the marks are the
+// reference's. So is the step back: a string instruction looks for one
+// byte, or for any other, and blanks are two.
 namespace strings {
 [[nodiscard]] Size find_byte(const char* bytes, Size size, char byte) noexcept;
 [[nodiscard]] Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept;
 [[nodiscard]] DosInput translate_dos_input(char* bytes, Size size) noexcept;
+using bytewise::mark_byte;
 [[nodiscard]] Found find_byte_counting(const char* bytes, Size size, char byte, char counted) noexcept;
+using bytewise::step_back_over_blanks;
 }  // namespace strings
 extern const Kernel STRINGS;
 
 #if !PLATFORM_COMPACT
-[[nodiscard]] Size memchr_find_byte(const char* bytes, Size size, char byte) noexcept;
+// The reference with the C library's search.
+namespace memchr {
+[[nodiscard]] Size find_byte(const char* bytes, Size size, char byte) noexcept;
+using bytewise::copy_text_until;
+using bytewise::translate_dos_input;
+using bytewise::mark_byte;
+using bytewise::find_byte_counting;
+using bytewise::step_back_over_blanks;
+}  // namespace memchr
 extern const Kernel MEMCHR;
 #endif
 
@@ -100,7 +132,7 @@ PLATFORM_SCAN_VECTOR_FORMS(PLATFORM_SCAN_DECLARE_FORM)
 #if PLATFORM_SCAN_X86
 // The step back goes a block of LINE_BLOCK bytes at a time, SSE2's width:
 // the wider forms take SSE2's, as a line's trailing blanks are few.
-[[nodiscard]] Size sse2_non_blank_length(const char* bytes, Size end) noexcept;
+[[nodiscard]] Size sse2_step_back_over_blanks(const char* bytes, Size end) noexcept;
 #endif
 
 // Every form the streams may use on this CPU family, the best last: on the

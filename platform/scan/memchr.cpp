@@ -8,7 +8,7 @@
 
 namespace platform::scan_kernels {
 
-Size memchr_find_byte(const char* bytes, Size size, char byte) noexcept {
+Size memchr::find_byte(const char* bytes, Size size, char byte) noexcept {
     if (size == 0) return 0;
     // No span is larger than PTRDIFF_MAX. Saying so keeps GCC from warning
     // of a memchr bound it cannot rule out alone.
@@ -17,13 +17,6 @@ Size memchr_find_byte(const char* bytes, Size size, char byte) noexcept {
     return hit == nullptr ? size : static_cast<Size>(static_cast<const char*>(hit) - bytes);
 }
 
-constinit const Kernel MEMCHR = {"memchr",
-                                 runs_everywhere,
-                                 memchr_find_byte,
-                                 bytewise::copy_text_until,
-                                 bytewise::translate_dos_input,
-                                 bytewise::mark_byte,
-                                 bytewise::find_byte_counting,
-                                 bytewise::non_blank_length};
+constinit const Kernel MEMCHR = PLATFORM_SCAN_KERNEL("memchr", runs_everywhere, memchr);
 
 }  // namespace platform::scan_kernels

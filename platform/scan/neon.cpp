@@ -73,7 +73,7 @@ struct Neon {
 
 namespace platform::scan_kernels {
 
-constinit const Kernel NEON = Blocks<Neon>::kernel("neon", runs_everywhere, Blocks<Neon>::non_blank_length);
+constinit const Kernel NEON = PLATFORM_SCAN_KERNEL("neon", runs_everywhere, Blocks<Neon>);
 
 }  // namespace platform::scan_kernels
 

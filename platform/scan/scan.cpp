@@ -50,27 +50,15 @@ void use(const Kernel& kernel) noexcept { active_kernel = &kernel; }
 
 }  // namespace scan_kernels
 
-// With one form only, it is called directly.
-
-Size find_byte(const char* bytes, Size size, char byte) noexcept {
-    if constexpr (COMPACT) return one_form::find_byte(bytes, size, byte);
-    return active_kernel->find_byte(bytes, size, byte);
-}
-
-Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept {
-    if constexpr (COMPACT) return one_form::copy_text_until(from, size, delimiter, to, room);
-    return active_kernel->copy_text_until(from, size, delimiter, to, room);
-}
-
-DosInput translate_dos_input(char* bytes, Size size) noexcept {
-    if constexpr (COMPACT) return one_form::translate_dos_input(bytes, size);
-    return active_kernel->translate_dos_input(bytes, size);
-}
-
-void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept {
-    if constexpr (COMPACT) return scan_kernels::bytewise::mark_byte(bytes, size, byte, marks);
-    active_kernel->mark_byte(bytes, size, byte, marks);
-}
+// The streams call the chosen form; with one form only, they call it
+// directly.
+#define PLATFORM_SCAN_DISPATCH(result, operation, parameters, arguments, ...) \
+    result operation parameters noexcept {                                     \
+        if constexpr (COMPACT) return one_form::operation arguments;           \
+        return active_kernel->operation arguments;                             \
+    }
+PLATFORM_SCAN_OPERATIONS(PLATFORM_SCAN_DISPATCH)
+#undef PLATFORM_SCAN_DISPATCH
 
 // One find after another, on the form's search: the count is needed only
 // where it comes for nothing in no other way.
@@ -79,16 +67,6 @@ Size count_byte(const char* bytes, Size size, char byte) noexcept {
     for (Size at = find_byte(bytes, size, byte); at < size; ++count)
         at = static_cast<Size>(at + 1 + find_byte(bytes + at + 1, static_cast<Size>(size - at - 1), byte));
     return count;
-}
-
-Found find_byte_counting(const char* bytes, Size size, char byte, char counted) noexcept {
-    if constexpr (COMPACT) return one_form::find_byte_counting(bytes, size, byte, counted);
-    return active_kernel->find_byte_counting(bytes, size, byte, counted);
-}
-
-Size detail::step_back_over_blanks(const char* bytes, Size end) noexcept {
-    if constexpr (COMPACT) return scan_kernels::bytewise::non_blank_length(bytes, end);
-    return active_kernel->non_blank_length(bytes, end);
 }
 
 Copied expand_line_feeds(const char* text, Size size, char* out, Size room) noexcept {

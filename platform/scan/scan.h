@@ -48,10 +48,9 @@ namespace platform {
 // Only bytes[0, size) are read; `marks` has room for (size + 63) / 64 words.
 void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept;
 
-namespace detail {
-// The form's step back, for a line that ends in a blank.
+// non_blank_length by the form's step back, for a line that ends in a
+// blank.
 [[nodiscard]] Size step_back_over_blanks(const char* bytes, Size end) noexcept;
-}  // namespace detail
 
 // The length of bytes[0, end) without the spaces and tabs at its end: the
 // step back over a line's trailing blanks, after its last byte a block of
@@ -61,7 +60,7 @@ namespace detail {
     // Most lines end in text, or are empty: one byte says so, and that
     // byte's load is served by the store of the copy that holds it.
     if (end == 0 || (bytes[end - 1] != ' ' && bytes[end - 1] != '\t')) return end;
-    return detail::step_back_over_blanks(bytes, end);
+    return step_back_over_blanks(bytes, end);
 }
 
 // Copies text[0, size) into out[0, room) with every line feed written as

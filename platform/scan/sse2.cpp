@@ -16,6 +16,7 @@ struct Sse2 {
     using Vec = __m128i;
     static constexpr Size WIDTH = 16;
     static constexpr unsigned MASK_BITS = 1;
+    static constexpr auto step_back_over_blanks = sse2_step_back_over_blanks;
     [[nodiscard]] static Vec load(const char* at) noexcept { return _mm_loadu_si128(reinterpret_cast<const Vec*>(at)); }
     static void store(char* at, Vec v) noexcept { _mm_storeu_si128(reinterpret_cast<Vec*>(at), v); }
     [[nodiscard]] static Vec splat(char c) noexcept { return _mm_set1_epi8(c); }
@@ -48,9 +49,11 @@ struct Sse2 {
 
 namespace platform::scan_kernels {
 
-Size sse2_non_blank_length(const char* bytes, Size end) noexcept { return Blocks<Sse2>::non_blank_length(bytes, end); }
+Size sse2_step_back_over_blanks(const char* bytes, Size end) noexcept {
+    return Blocks<Sse2>::step_back_in_blocks(bytes, end);
+}
 
-constinit const Kernel SSE2 = Blocks<Sse2>::kernel("sse2", runs_everywhere, sse2_non_blank_length);
+constinit const Kernel SSE2 = PLATFORM_SCAN_KERNEL("sse2", runs_everywhere, Blocks<Sse2>);
 
 }  // namespace platform::scan_kernels
 

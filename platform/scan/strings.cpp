@@ -77,16 +77,6 @@ Found find_byte_counting(const char* bytes, Size size, char byte, char counted) 
 
 }  // namespace strings
 
-// Only the compact build, which marks no line feeds, ships this form: the
-// marks are the reference's. So is the step back: a string instruction
-// looks for one byte, or for any other, and blanks are two.
-constinit const Kernel STRINGS = {"strings",
-                                  runs_everywhere,
-                                  strings::find_byte,
-                                  strings::copy_text_until,
-                                  strings::translate_dos_input,
-                                  bytewise::mark_byte,
-                                  strings::find_byte_counting,
-                                  bytewise::non_blank_length};
+constinit const Kernel STRINGS = PLATFORM_SCAN_KERNEL("strings", runs_everywhere, strings);
 
 }  // namespace platform::scan_kernels
