@@ -27,6 +27,11 @@ namespace {
 //   marks64(at, wanted)   where MASK_BITS is not 1: the bytes of at[0, 64)
 //                         equal to `wanted`, exactly a bit each, for the
 //                         line-feed marks
+//   special_lanes(v), mask(lanes), either(a, b)
+//                         where MASK_BITS is not 1: the lanes of specials,
+//                         all set for a match, a mask of such lanes, and the
+//                         lanes set in either, so that many vectors make
+//                         one mask to test
 //   step_back_over_blanks (may be left out) the form's step back, in place
 //                         of the one here, which wants WIDTH to be
 //                         LINE_BLOCK
@@ -43,7 +48,12 @@ concept Form = requires(const char* from, char* to, typename V::Vec v, const typ
     { V::drop(parts, mask, to) } -> std::same_as<Size>;
     requires V::MASK_BITS == 1 || V::MASK_BITS == 4;
     requires V::WIDTH * V::MASK_BITS <= 64 && (64 / V::MASK_BITS) % V::WIDTH == 0;
-    requires V::MASK_BITS == 1 || requires { { V::marks64(from, v) } -> std::same_as<std::uint64_t>; };
+    requires V::MASK_BITS == 1 || requires {
+        { V::marks64(from, v) } -> std::same_as<std::uint64_t>;
+        { V::special_lanes(v) } -> std::same_as<typename V::Vec>;
+        { V::mask(v) } -> std::same_as<std::uint64_t>;
+        { V::either(v, v) } -> std::same_as<typename V::Vec>;
+    };
 };
 
 template <Form V>
@@ -124,33 +134,48 @@ struct Blocks {
         const Vec wanted = V::splat(delimiter);
         const Vec feed = V::splat(LINE_FEED);
         Size taken = 0;
-        Size filled = 0;
-        while (size - taken >= BYTES && room - filled >= 3 * BYTES) {
-            const char* at = from + taken;
-            const Block block = load_block(at);
-            store_block(to + filled, block);
-            const std::uint64_t delimiters = matches_in(block, wanted);
-            const std::uint64_t feeds = DOS_TEXT_MODE ? matches_in(block, feed) : 0;
-            if ((delimiters | feeds) == 0) {
+        // filled - taken: the CRs stored so far.
+        Size gap = 0;
+        if (size >= BYTES && room >= 3 * BYTES) {
+            // A block may start where both sides have that much left. Until
+            // one has a stop, the CRs stored stay as many: the blocks go on
+            // to one bound, made anew after each stop.
+            const Size by_size = size - BYTES;
+            const Size by_room = room - 3 * BYTES;
+            while (gap <= by_room) {
+                const Size last = by_size < by_room - gap ? by_size : by_room - gap;
+                if (taken > last) break;
+                Block block;
+                std::uint64_t delimiters = 0;
+                std::uint64_t feeds = 0;
+                do {
+                    block = load_block(from + taken);
+                    store_block(to + taken + gap, block);
+                    delimiters = matches_in(block, wanted);
+                    feeds = DOS_TEXT_MODE ? matches_in(block, feed) : 0;
+                } while ((delimiters | feeds) == 0 && (taken += BYTES) <= last);
+                if ((delimiters | feeds) == 0) break;
+                const char* at = from + taken;
+                char* out = to + taken + gap;
+                std::uint64_t pending = feeds & before_first(delimiters);
+                Size grown = 0;
+                while (pending != 0) {
+                    const Size at_feed = first(pending);
+                    pending = without_first(pending);
+                    // The line end, then the rest of the block from the
+                    // line feed on, over its last byte.
+                    grown += text_mode::store_line_end(out + at_feed + grown) - 1;
+                    store_block(out + at_feed + grown, load_block(at + at_feed));
+                }
+                gap += grown;
+                if (delimiters != 0) {
+                    taken += first(delimiters);
+                    return {taken, taken + gap};
+                }
                 taken += BYTES;
-                filled += BYTES;
-                continue;
             }
-            std::uint64_t pending = feeds & before_first(delimiters);
-            Size grown = 0;
-            while (pending != 0) {
-                const Size at_feed = first(pending);
-                pending = without_first(pending);
-                // The line end, then the rest of the round from the line
-                // feed on, over its last byte.
-                grown += text_mode::store_line_end(to + filled + at_feed + grown) - 1;
-                store_block(to + filled + at_feed + grown, load_block(at + at_feed));
-            }
-            const Size span = delimiters != 0 ? first(delimiters) : BYTES;
-            taken += span;
-            filled += span + grown;
-            if (delimiters != 0) return {taken, filled};
         }
+        Size filled = taken + gap;
         // Then a vector at a time, as far as the room allows.
         while (taken < size && room - filled >= COPY_RESERVE) {
             // At most `span` bytes this round, keeping one of room for the
@@ -188,29 +213,34 @@ struct Blocks {
             // Where a block is narrower than 64 bytes, 64 of them a round:
             // a round with no CR or Ctrl-Z moves down whole, after one test;
             // the others go a block at a time, from what was loaded.
+            // The test is of the special lanes of all of them at once, made
+            // into a mask once.
             for (; i + ROUND <= size; i += ROUND) {
                 Block blocks[WORDS];
-                std::uint64_t special[WORDS];
-                std::uint64_t any = 0;
+                Vec lanes[WORDS][COUNT];
                 for (Size w = 0; w < WORDS; ++w) {
                     blocks[w] = load_block(data + i + w * BYTES);
-                    special[w] = specials_in(blocks[w]);
-                    any |= special[w];
+                    for (Size k = 0; k < COUNT; ++k) lanes[w][k] = V::special_lanes(blocks[w].part[k]);
                 }
-                if (any == 0) {
+                Vec any = lanes[0][0];
+                for (Size w = 0; w < WORDS; ++w)
+                    for (Size k = w == 0 ? 1 : 0; k < COUNT; ++k) any = V::either(any, lanes[w][k]);
+                if (V::mask(any) == 0) {
                     if (kept != i)
                         for (Size w = 0; w < WORDS; ++w) store_block(data + kept + w * BYTES, blocks[w]);
                     kept += ROUND;
                     continue;
                 }
                 for (Size w = 0; w < WORDS; ++w) {
-                    if (special[w] == 0) {
+                    std::uint64_t special = 0;
+                    for (Size k = 0; k < COUNT; ++k) special |= V::mask(lanes[w][k]) << (k * V::WIDTH * BITS);
+                    if (special == 0) {
                         store_block(data + kept, blocks[w]);
                         kept += BYTES;
                         continue;
                     }
                     const std::uint64_t crs = matches_in(blocks[w], cr);
-                    if (special[w] != crs) return bytewise::translate_from(data, i + w * BYTES, size, kept);
+                    if (special != crs) return bytewise::translate_from(data, i + w * BYTES, size, kept);
                     kept += V::drop(blocks[w].part, crs, data + kept);
                 }
             }

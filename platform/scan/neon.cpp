@@ -9,6 +9,7 @@
 #if PLATFORM_SCAN_NEON
 #include <arm_neon.h>
 
+#include <array>
 #include <bit>
 #include <concepts>
 #include <cstdint>
@@ -30,9 +31,23 @@ struct Neon {
         return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(compare), 4)), 0);
     }
     [[nodiscard]] static std::uint64_t matches(Vec v, Vec wanted) noexcept { return mask(vceqq_u8(v, wanted)); }
-    [[nodiscard]] static std::uint64_t specials(Vec v) noexcept {
-        return mask(vorrq_u8(vceqq_u8(v, splat(text_mode::CARRIAGE_RETURN)), vceqq_u8(v, splat(text_mode::CTRL_Z))));
+    // A byte is a CR or a Ctrl-Z when a table of the 32 bytes below a
+    // space, looked up by it, says so: one lookup for both (those beyond
+    // the table look up 0).
+    static constexpr auto CR = static_cast<std::uint8_t>(text_mode::CARRIAGE_RETURN);
+    static constexpr auto Z = static_cast<std::uint8_t>(text_mode::CTRL_Z);
+    static_assert(CR < 32 && Z < 32, "the table holds both");
+    [[nodiscard]] static uint8x16x2_t special_table() noexcept {
+        static constexpr auto TABLE = [] {
+            std::array<std::uint8_t, 32> table{};
+            table[CR] = table[Z] = 0xff;
+            return table;
+        }();
+        return vld1q_u8_x2(TABLE.data());
     }
+    [[nodiscard]] static Vec special_lanes(Vec v) noexcept { return vqtbl2q_u8(special_table(), v); }
+    [[nodiscard]] static std::uint64_t specials(Vec v) noexcept { return mask(special_lanes(v)); }
+    [[nodiscard]] static Vec either(Vec a, Vec b) noexcept { return vorrq_u8(a, b); }
     // The lanes of a compare weighed 1 to 128 in each half, for the bit a
     // byte of their sums.
     [[nodiscard]] static Vec weighed(Vec compare) noexcept {
