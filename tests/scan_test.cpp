@@ -80,6 +80,25 @@ TEST_P(ScanKernel, TranslateDosInputAtEverySeam) {
     }
 }
 
+// DOS text long enough that the stores fall a block and more behind the
+// reads, where a block of few CRs moves a piece per CR: lines of every
+// length to a CR LF each, among them empty ones, blocks of one CR to many,
+// a lone CR or a run of them now and then, and a Ctrl-Z in some.
+TEST_P(ScanKernel, TranslateDosInputOfLongCrLfText) {
+    std::uint64_t state = 5;
+    for (int round = 0; round < 300; ++round) {
+        std::string input;
+        const std::size_t size = 600 + next(state) % 5000;
+        const std::size_t longest = round % 3 == 0 ? 4 : round % 3 == 1 ? 40 : 120;
+        while (input.size() < size) {
+            input += random_bytes(state, next(state) % longest, "\r\r\r\x1a", round % 10 == 0 ? 3 : 0);
+            input += "\r\n";
+        }
+        input.resize(size);
+        expect_translated(input);
+    }
+}
+
 TEST_P(ScanKernel, MarkByteMatchesTheRule) {
     std::uint64_t state = 11;
     for (int round = 0; round < 3000; ++round) {

@@ -199,12 +199,36 @@ struct Blocks {
         return {taken, filled};
     }
 
+    // The block loaded from data + start, with CRs at `crs` and no Ctrl-Z,
+    // stored without them at data + kept; returns the bytes kept. Text has
+    // a CR a line at most, and a block few: once the stores run a block
+    // behind the reads, a block stored from the byte after each CR stays
+    // below every byte still to be read, and a move a CR costs less than
+    // V::drop's packing, which costs the same for one CR as for all.
+    [[nodiscard]] static Size drop_crs(char* data, Size start, Size kept, const Block& block,
+                                       std::uint64_t crs) noexcept {
+        if (FEW_CRS == 0 || start - kept < BYTES - 1 || count(crs) > FEW_CRS)
+            return V::drop(block.part, crs, data + kept);
+        store_block(data + kept, block);
+        Size dropped = 0;
+        do {
+            const Size at = first(crs);
+            crs = without_first(crs);
+            ++dropped;
+            store_block(data + kept + at + 1 - dropped, load_block(data + start + at + 1));
+        } while (crs != 0);
+        return BYTES - dropped;
+    }
+    // Up to four CRs in 64 bytes; a block of 16 (NEON's) packs in fewer
+    // instructions than one move.
+    static constexpr Size FEW_CRS = BYTES == 64 ? 4 : 0;
+
     // A block without a CR or a Ctrl-Z moves down whole, closing the gaps
     // of the CRs dropped before it (and stays put until the first); a block
-    // with CRs is packed by V::drop from its loaded vectors, without a
-    // branch; the block with a Ctrl-Z, and the bytes after the last whole
-    // block, go by the one-byte rule. Nothing is stored further on than
-    // where it was read, so the input ahead stays intact.
+    // with CRs is packed (drop_crs) from its loaded vectors; the block with
+    // a Ctrl-Z, and the bytes after the last whole block, go by the
+    // one-byte rule. Nothing is stored further on than where it was read,
+    // so the input ahead stays intact.
     [[nodiscard]] static DosInput translate_dos_input(char* data, Size size) noexcept {
         const Vec cr = V::splat(CARRIAGE_RETURN);
         Size kept = 0;
@@ -241,7 +265,7 @@ struct Blocks {
                     }
                     const std::uint64_t crs = matches_in(blocks[w], cr);
                     if (special != crs) return bytewise::translate_from(data, i + w * BYTES, size, kept);
-                    kept += V::drop(blocks[w].part, crs, data + kept);
+                    kept += drop_crs(data, i + w * BYTES, kept, blocks[w], crs);
                 }
             }
         }
@@ -256,7 +280,7 @@ struct Blocks {
             // What is special and no CR is a Ctrl-Z.
             const std::uint64_t crs = matches_in(block, cr);
             if (special != crs) break;
-            kept += V::drop(block.part, crs, data + kept);
+            kept += drop_crs(data, i, kept, block, crs);
         }
         return bytewise::translate_from(data, i, size, kept);
     }
