@@ -32,6 +32,9 @@ namespace {
 //                         all set for a match, a mask of such lanes, and the
 //                         lanes set in either, so that many vectors make
 //                         one mask to test
+//   FEW_CRS               (may be left out, for none) up to how many CRs
+//                         a block is better moved down a piece per CR
+//                         than packed by drop
 //   step_back_over_blanks (may be left out) the form's step back, in place
 //                         of the one here, which wants WIDTH to be
 //                         LINE_BLOCK
@@ -203,8 +206,9 @@ struct Blocks {
     // stored without them at data + kept; returns the bytes kept. Text has
     // a CR a line at most, and a block few: once the stores run a block
     // behind the reads, a block stored from the byte after each CR stays
-    // below every byte still to be read, and a move a CR costs less than
-    // V::drop's packing, which costs the same for one CR as for all.
+    // below every byte still to be read, and for up to V::FEW_CRS of them a
+    // move each costs less than V::drop's packing, which costs the same for
+    // one CR as for all.
     [[nodiscard]] static Size drop_crs(char* data, Size start, Size kept, const Block& block,
                                        std::uint64_t crs) noexcept {
         if (FEW_CRS == 0 || start - kept < BYTES - 1 || count(crs) > FEW_CRS)
@@ -219,9 +223,14 @@ struct Blocks {
         } while (crs != 0);
         return BYTES - dropped;
     }
-    // Up to four CRs in 64 bytes; a block of 16 (NEON's) packs in fewer
-    // instructions than one move.
-    static constexpr Size FEW_CRS = BYTES == 64 ? 4 : 0;
+    // As many as the form says its drop is worth (none where it says not).
+    static constexpr Size FEW_CRS = [] {
+        if constexpr (requires { V::FEW_CRS; }) {
+            return V::FEW_CRS;
+        } else {
+            return Size{0};
+        }
+    }();
 
     // A block without a CR or a Ctrl-Z moves down whole, closing the gaps
     // of the CRs dropped before it (and stays put until the first); a block
