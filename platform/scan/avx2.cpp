@@ -22,8 +22,6 @@ struct Avx2 {
     static constexpr Size WIDTH = 32;
     static constexpr unsigned MASK_BITS = 1;
     static constexpr auto step_back_over_blanks = sse2_step_back_over_blanks;
-    // The drop takes four shuffles, and four table lookups and stores.
-    static constexpr Size FEW_CRS = 4;
     [[nodiscard]] static Vec load(const char* at) noexcept {
         return _mm256_loadu_si256(reinterpret_cast<const Vec*>(at));
     }

@@ -206,9 +206,11 @@ struct Blocks {
     // stored without them at data + kept; returns the bytes kept. Text has
     // a CR a line at most, and a block few: once the stores run a block
     // behind the reads, a block stored from the byte after each CR stays
-    // below every byte still to be read, and for up to V::FEW_CRS of them a
-    // move each costs less than V::drop's packing, which costs the same for
-    // one CR as for all.
+    // below every byte still to be read. For up to V::FEW_CRS of them, a
+    // move each costs less than a slow V::drop's packing, which costs the
+    // same for one CR as for all. (Where the drop is a few instructions, as
+    // AVX2's shuffles, the moves lose: their loop's end is a branch that
+    // the CPU cannot foresee.)
     [[nodiscard]] static Size drop_crs(char* data, Size start, Size kept, const Block& block,
                                        std::uint64_t crs) noexcept {
         if (FEW_CRS == 0 || start - kept < BYTES - 1 || count(crs) > FEW_CRS)

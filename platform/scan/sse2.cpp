@@ -17,7 +17,8 @@ struct Sse2 {
     static constexpr Size WIDTH = 16;
     static constexpr unsigned MASK_BITS = 1;
     static constexpr auto step_back_over_blanks = sse2_step_back_over_blanks;
-    // The drop below takes a store a byte.
+    // The drop below takes a store a byte: a move a CR costs less, even
+    // with the branch on their number, which the CPU cannot foresee.
     static constexpr Size FEW_CRS = 16;
     [[nodiscard]] static Vec load(const char* at) noexcept { return _mm_loadu_si128(reinterpret_cast<const Vec*>(at)); }
     static void store(char* at, Vec v) noexcept { _mm_storeu_si128(reinterpret_cast<Vec*>(at), v); }
