@@ -26,6 +26,12 @@ plugin of bench/aarch64/icount.cpp (built with the host's benchmarks as
 libqemu_icount.so), after checking the plugin on a loop of known length
 (bench/aarch64/loop.S). Those figures depend on no CPU feature, and are
 always held.
+
+    python3 bench/instructions.py --aarch64 build/aarch64 --corpora
+
+also counts, not guarded, each program on 2 MiB of each corpus of
+bench/corpora.py in both builds, and gives aarch64's instructions a byte
+over x86-64's.
 """
 import argparse
 import json
@@ -102,12 +108,34 @@ def against_ideal(build, scratch):
     print()
 
 
+def x86_beside_aarch64(build, aarch64, plugin, scratch):
+    sys.path.insert(0, str(ROOT / "bench"))
+    import corpora
+    paths = corpora.make(ROOT / "build" / "bench", 256)
+    piece_bytes = 2 << 20
+    print("| program | corpus | x86-64 | aarch64 | aarch64 / x86-64 |")
+    print("|---|---|---:|---:|---:|")
+    pieces = {}
+    for kind, path in paths.items():
+        pieces[kind] = scratch / f"{kind}-2MiB.txt"
+        with open(path, "rb") as source:
+            pieces[kind].write_bytes(source.read(piece_bytes))
+    for name in PROGRAMS:
+        for kind, piece in pieces.items():
+            x86 = instructions(build / name / name, piece, scratch) / piece_bytes
+            arm = aarch64_instructions(plugin, aarch64 / name / name, piece, scratch) / piece_bytes
+            print(f"| {name} | {kind} | {x86:.3f} | {arm:.3f} | {arm / x86:.2f} |", flush=True)
+    print()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=str(ROOT / "build" / "release"), help="release build folder")
     parser.add_argument("--update", action="store_true", help="store the current figures")
     parser.add_argument("--ideal", action="store_true", help="also count program and idealised loop per corpus")
     parser.add_argument("--aarch64", help="also count this aarch64 build under qemu-aarch64")
+    parser.add_argument("--corpora", action="store_true",
+                        help="with --aarch64, also count both builds on 2 MiB of each corpus")
     args = parser.parse_args()
     build = pathlib.Path(args.build)
     plugin = build / "bench" / "libqemu_icount.so"
@@ -133,6 +161,8 @@ def main():
                     current["aarch64 " + name + suffix] = aarch64_instructions(plugin, binary, text, scratch) / size
         if args.ideal:
             against_ideal(build, scratch)
+        if args.aarch64 and args.corpora:
+            x86_beside_aarch64(build, pathlib.Path(args.aarch64), plugin, scratch)
 
     features = cpu_features()
     if args.update:
