@@ -13,6 +13,7 @@
 #include "platform/engine/stream.h"
 #include "support/bytes.h"
 #include "support/fake_system.h"
+#include "support/models.h"
 
 namespace {
 
@@ -151,6 +152,58 @@ TEST(InputTranslation, EveryReadOperationSeesTheSameText) {
     }
 }
 
+// CR LF text over several buffers, the whole of each kept as it came for
+// the byte operations, read by every operation in turn: a line asked in
+// the middle of a kept buffer takes the CRs out of its rest, and the next
+// buffer is translated at once. A lone CR in one buffer, and a CR at the
+// end of a read, keep theirs from being kept. Whatever is read is
+// written, so that the output is the input's text, written as DOS text.
+TEST(InputTranslation, KeptCrLfBuffersServeEveryOperationInTurn) {
+    std::string input;
+    for (std::size_t n = 0; input.size() < 3 * platform::BUFFER_SIZE; ++n) {
+        input += std::string(n % 97, static_cast<char>('a' + n % 26));
+        input += n % 7 == 0 ? "/x/" : "";
+        input += n == 3000 ? "\r" : "";
+        input += "\r\n";
+    }
+    std::string written;
+    for (const char c : platform::DOS_TEXT_MODE ? model::dos_input_rule(input) : input) {
+        if (platform::DOS_TEXT_MODE && c == '\n') written += '\r';
+        written += c;
+    }
+    const std::vector<std::vector<IoStep>> plans = {{}, {{platform::BUFFER_SIZE - 1}}, {{4093}}};
+    for (const std::vector<IoStep>& plan : plans) {
+        for (unsigned first = 0; first < 150; first += 50) {
+            MemoryStreams streams(input, plan);
+            // Pieces of up to a line's length, and of one character, whose
+            // line feed is looked for after the piece.
+            std::array<char, 40> line;
+            std::array<char, 2> one;
+            for (unsigned turn = first;; ++turn) {
+                const unsigned way = turn / 50 % 4;
+                if (way == 0) {
+                    platform::copy_until('/');
+                    const platform::Char c = platform::get_char();
+                    if (c == END_OF_INPUT) break;
+                    platform::put_char(c);
+                } else if (way == 1) {
+                    const platform::Char c = platform::get_char();
+                    if (c == END_OF_INPUT) break;
+                    platform::put_char(c);
+                } else {
+                    const platform::LinePiece piece = platform::read_piece(way == 2 ? std::span<char>(line) : one);
+                    if (piece.no_line()) break;
+                    platform::put_text(piece.text);
+                    if (piece.end == platform::PieceEnd::line_feed) platform::put_char('\n');
+                }
+            }
+            (void)streams.finish(0);
+            SCOPED_TRACE("reads of " + (plan.empty() ? std::string("any size") : std::to_string(plan[0].bytes)));
+            ASSERT_TRUE(test::same_bytes(written, streams.output()));
+        }
+    }
+}
+
 TEST(InputTranslation, CarriageReturnsAcrossWholeBuffers) {
     // Enough CRs to fill several buffers, with text at the seams.
     std::string input;
@@ -173,7 +226,7 @@ TEST(EndOfInput, StaysEndedAndNothingMoreIsRead) {
     EXPECT_EQ(END_OF_INPUT, platform::get_char());
     const std::size_t calls = streams.read_calls();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(END_OF_INPUT, platform::get_char());
-    EXPECT_EQ(END_OF_INPUT, platform::standard_input.peek());
+    EXPECT_FALSE(platform::standard_input.fill());
     std::array<char, 8> line;
     EXPECT_TRUE(platform::take_line_run(line).no_line());
     EXPECT_TRUE(platform::read_piece(line).no_line());

@@ -99,6 +99,56 @@ TEST_P(ScanKernel, TranslateDosInputOfLongCrLfText) {
     }
 }
 
+// CR LF text is the bytes that DOS text mode writes for what it reads of
+// them: put back through the output's rule, the input's text is the input.
+void expect_crlf_judged(const std::string& input) {
+    std::string written;
+    for (const char c : model::dos_input_rule(input)) {
+        if (c == '\n') written += '\r';
+        written += c;
+    }
+    // The slack holds line feeds: a CR at the end has none of its own.
+    const std::vector<char> buffer = padded(input, '\n');
+    ASSERT_EQ(written == input, platform::only_crlf_line_ends(buffer.data(), input.size())) << test::hex_dump(input);
+}
+
+// CR LF text of every length of line, whole or with one fault at every
+// offset around the 64-byte rounds and the span's ends: a lone CR, a lone
+// line feed, a Ctrl-Z, a CR and a line feed the wrong way round.
+TEST_P(ScanKernel, OnlyCrLfLineEndsAtEverySeam) {
+    using namespace std::string_view_literals;
+    for (const std::size_t size : {0u, 1u, 2u, 63u, 64u, 65u, 127u, 128u, 129u, 200u}) {
+        std::string text(size, 'x');
+        for (std::size_t k = 0; k + 1 < size; k += 9) {
+            text[k] = '\r';
+            text[k + 1] = '\n';
+        }
+        expect_crlf_judged(text);
+        for (const std::string_view fault : {"\r"sv, "\n"sv, "\x1a"sv, "\n\r"sv, "\r\r\n"sv, "\r\n"sv}) {
+            for (std::size_t at = 0; at + fault.size() <= size; ++at) {
+                std::string input = text;
+                input.replace(at, fault.size(), fault);
+                expect_crlf_judged(input);
+            }
+        }
+    }
+}
+
+TEST_P(ScanKernel, OnlyCrLfLineEndsMatchesTheRule) {
+    std::uint64_t state = 17;
+    for (int round = 0; round < 2000; ++round) {
+        std::string input;
+        const std::size_t size = next(state) % 1500;
+        while (input.size() < size) {
+            input += random_bytes(state, next(state) % 80, "\r\n\x1a", round % 4 == 0 ? 2 : 0);
+            input += "\r\n";
+        }
+        // Cut anywhere: between a CR and its line feed, too.
+        input.resize(size);
+        expect_crlf_judged(input);
+    }
+}
+
 TEST_P(ScanKernel, MarkByteMatchesTheRule) {
     std::uint64_t state = 11;
     for (int round = 0; round < 3000; ++round) {

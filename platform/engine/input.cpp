@@ -12,6 +12,7 @@ void InputStream::open(OutputStream* tie) noexcept {
     error_ = NO_ERROR_CODE;
     pos_ = 0;
     end_ = 0;
+    if (KEEPS_CRLF) crlf_ = lines_ = false;
     read_before_ = 0;
     ctrl_z_.reset();
     feeds_.reset(0);
@@ -20,6 +21,7 @@ void InputStream::open(OutputStream* tie) noexcept {
 bool InputStream::refill() noexcept {
     pos_ = 0;
     end_ = 0;
+    if (KEEPS_CRLF) crlf_ = false;
     // Bytes in the buffer from the reads of this refill.
     Size count = 0;
     while (!ended_) {
@@ -66,7 +68,13 @@ bool InputStream::refill() noexcept {
             }
         }
         end_ = count;
-        if (DOS_TEXT_MODE) {
+        // CR LF text needs no translation for the byte operations, which
+        // pass over its CRs (keeps_crlf).
+        if (KEEPS_CRLF) {
+            crlf_ = !lines_ && only_crlf_line_ends(buffer_.data(), end_);
+            lines_ = false;
+        }
+        if (DOS_TEXT_MODE && !crlf_) {
             const DosInput text = translate_dos_input(buffer_.data(), end_);
             end_ = text.length;
             if (text.ctrl_z) {
@@ -85,6 +93,18 @@ bool InputStream::refill() noexcept {
         count = 0;
     }
     return false;
+}
+
+Size InputStream::line_run_after_sync() noexcept {
+    if (keeps_crlf()) {
+        // What is left of the buffer, translated, as a line operation
+        // wants it; it has no Ctrl-Z.
+        end_ = static_cast<Size>(pos_ + translate_dos_input(buffer_.data() + pos_, buffered()).length);
+        crlf_ = false;
+        feeds_.reset(end_);
+    }
+    if (KEEPS_CRLF) lines_ = true;
+    return static_cast<Size>(feeds_.next(buffer_.data(), pos_) - pos_);
 }
 
 [[gnu::cold]] bool InputStream::encoding_undecided(Size count) const noexcept {
@@ -107,9 +127,5 @@ Char InputStream::get_after_refill() noexcept {
     return get();
 }
 
-Char InputStream::peek() noexcept {
-    if (!fill()) return END_OF_INPUT;
-    return static_cast<unsigned char>(buffer_[pos_]);
-}
 
 }  // namespace platform

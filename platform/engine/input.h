@@ -1,6 +1,9 @@
 // The input stream: standard input buffered, in DOS text mode (every
 // carriage return dropped, the first Ctrl-Z its end), refused when it is
-// UTF-16 or UTF-32 text. Once input has ended it stays ended. A failed read
+// UTF-16 or UTF-32 text. A buffer whose every line end is a CR LF, and
+// that holds nothing else the mode takes out, keeps its bytes as they
+// came: its reads take each CR LF as the line feed it stands for, and
+// output that copies its text whole may copy the bytes as they stand. Once input has ended it stays ended. A failed read
 // ends it like its end, and so does a failed write to the output it is
 // tied to; either is remembered (failure.h). Internal to the platform layer
 // and its tests.
@@ -18,6 +21,7 @@
 #include "platform/engine/line_feeds.h"
 #include "platform/engine/output.h"
 #include "platform/scan/scan.h"
+#include "platform/text_mode.h"
 
 namespace platform {
 
@@ -30,10 +34,17 @@ public:
     void open(OutputStream* tie) noexcept;
 
     [[nodiscard]] Char get() noexcept {
-        if (pos_ < end_) return static_cast<unsigned char>(buffer_[pos_++]);
+        if (pos_ < end_) {
+            const char c = buffer_[pos_++];
+            // A CR in the buffer is the first of a CR LF (keeps_crlf).
+            if (KEEPS_CRLF && c == text_mode::CARRIAGE_RETURN) {
+                ++pos_;
+                return text_mode::LINE_FEED;
+            }
+            return static_cast<unsigned char>(c);
+        }
         return get_after_refill();
     }
-    [[nodiscard]] Char peek() noexcept;
 
     // Whether bytes are buffered, refilling first when none are; false once
     // the input has ended.
@@ -49,8 +60,27 @@ public:
     void consume(Size size) noexcept { pos_ = static_cast<Size>(pos_ + size); }
 
     // Bytes from the read position, which is before the end of the buffer,
-    // to the next line feed, or to the end of the buffer.
-    [[nodiscard]] Size line_run() noexcept { return static_cast<Size>(feeds_.next(buffer_.data(), pos_) - pos_); }
+    // to the next line feed, or to the end of the buffer. The line
+    // operations see no CR: the first line asked of a buffer that kept its
+    // CR LF text as it came takes the CRs out of the rest of it.
+    [[nodiscard]] Size line_run() noexcept {
+        if (!feeds_.kept_at(pos_)) return line_run_after_sync();
+        return static_cast<Size>(feeds_.next(buffer_.data(), pos_) - pos_);
+    }
+    // Whether the buffer holds the input's bytes as they came: text whose
+    // every line end is a CR LF, and no other CR and no Ctrl-Z. Its text
+    // is then the bytes without the CR of each CR LF, and they are what
+    // DOS text mode writes for it. The read position is never between a
+    // CR and its line feed. Otherwise the buffer holds the text, with no
+    // CR at all.
+    //
+    // Only the byte operations gain by it: where the bytes are to be copied
+    // whole, they need no translation either way. A buffer is kept so
+    // while no line was asked of the one before; the lines of a program
+    // that reads lines come from buffers translated at once, as a loop
+    // over the lines runs faster over the bytes that the translation has
+    // just stored.
+    [[nodiscard]] bool keeps_crlf() const noexcept { return KEEPS_CRLF && crlf_; }
 
     // The first failed read's error, or none.
     [[nodiscard]] ErrorCode error() const noexcept { return error_; }
@@ -71,10 +101,20 @@ private:
     // still change what the encoding check says (encoding.h), and more of
     // them are to be read first.
     [[nodiscard]] bool encoding_undecided(Size count) const noexcept;
+    // line_run where the line-feed marks do not stand at the read
+    // position: at the first line of a buffer, and after other reads.
+    [[gnu::noinline]] Size line_run_after_sync() noexcept;
     // Keeps a read's error, if it has one, and says whether it has.
     bool failed(ErrorCode error) noexcept;
 
+    // Only the fast build keeps CR LF text as it came: the compact build
+    // would pay in size for what its single form gains little by.
+    static constexpr bool KEEPS_CRLF = DOS_TEXT_MODE && !COMPACT;
+
     OutputStream* tie_ = nullptr;
+    bool crlf_ = false;
+    // Whether a line was asked of this buffer.
+    bool lines_ = false;
     bool started_ = false;
     bool ended_ = false;
     ErrorCode error_ = NO_ERROR_CODE;

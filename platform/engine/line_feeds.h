@@ -38,9 +38,11 @@ public:
     // those after it.
     [[nodiscard]] Size next(const char* bytes, Size pos) noexcept {
         // Out of line, so that `pos` need not be kept across a call here.
-        if (feeds_at_ != pos) return next_after_sync(bytes, pos);
+        if (!kept_at(pos)) return next_after_sync(bytes, pos);
         return next_kept();
     }
+    // Whether the kept marks stand at `pos`, where next() goes by them.
+    [[nodiscard]] bool kept_at(Size pos) const noexcept { return feeds_at_ == pos; }
 
 private:
     // The next line feed from the kept marks, which hold.
@@ -83,6 +85,8 @@ private:
 class LineFeedSearch {
 public:
     void reset(Size end) noexcept { end_ = end; }
+    // A search from anywhere is in step.
+    [[nodiscard]] static constexpr bool kept_at(Size) noexcept { return true; }
     [[nodiscard]] Size next(const char* bytes, Size pos) const noexcept {
         return static_cast<Size>(pos + find_byte(bytes + pos, static_cast<Size>(end_ - pos),
                                                  text_mode::LINE_FEED));

@@ -27,6 +27,19 @@ void OutputStream::append(const char* text, Size size) noexcept {
     }
 }
 
+void OutputStream::put_bytes(const char* bytes, Size size) noexcept {
+    while (size > 0) {
+        if (length_ == capacity_) flush();
+        const Size room = static_cast<Size>(capacity_ - length_);
+        const Size part = size < room ? size : room;
+        __builtin_memcpy(buffer_.data() + length_, bytes, part);
+        length_ = static_cast<Size>(length_ + part);
+        bytes += part;
+        size = static_cast<Size>(size - part);
+    }
+    if (terminal_) flush_lines();
+}
+
 Copied OutputStream::put_text_before(const char* from, Size size, char delimiter) noexcept {
     Copied copied{0, 0};
     for (;;) {

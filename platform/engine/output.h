@@ -44,6 +44,9 @@ public:
         append(text, size);
         if (terminal_) flush_lines();
     }
+    // Writes bytes[0, size) as they stand, with no line end made of a line
+    // feed: bytes that are already what the text would make.
+    void put_bytes(const char* bytes, Size size) noexcept;
     // Writes the bytes of from[0, size) before the first `delimiter`, as
     // put_text would: how many there were, and how many bytes they made in
     // the buffer. `from` lies in the input buffer, or, in the compact

@@ -60,15 +60,9 @@ void passed_line() noexcept {
     PieceEnd end = PieceEnd::end_of_input;
     for (;;) {
         if (length == room) {
-            // Full: the line is over only if its end comes next.
-            const Char next = in.peek();
-            if (next == text_mode::LINE_FEED) {
-                in.consume(1);
-                passed_line();
-            }
-            end = next == text_mode::LINE_FEED ? PieceEnd::line_feed
-                  : next == END_OF_INPUT       ? PieceEnd::end_of_input
-                                               : PieceEnd::more;
+            // Full: the line is over only if its end comes next, which a
+            // run of no text takes.
+            end = take_run(nullptr, 0, 0).end;
             break;
         }
         const LinePiece part = take_run(line.data() + length, static_cast<Size>(room - length),
@@ -135,6 +129,15 @@ void skip_until(char delimiter) {
 void copy_until(char delimiter) {
     while (in.fill()) {
         const Size size = in.buffered();
+        if (in.keeps_crlf()) {
+            // The bytes as they came are what their text writes.
+            const Found found = find_byte_counting(in.at(), size, delimiter, text_mode::LINE_FEED);
+            out.put_bytes(in.at(), found.at);
+            feeds_passed += found.counted;
+            in.consume(found.at);
+            if (found.at < size) return;
+            continue;
+        }
         const Copied copied = out.put_text_before(in.at(), size, delimiter);
         // Each line feed written as CR LF made a byte more; without the
         // translation they are counted.

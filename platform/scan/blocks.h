@@ -296,16 +296,38 @@ struct Blocks {
         return bytewise::translate_from(data, i, size, kept);
     }
 
+    // The bytes of at[0, 64) equal to `wanted`, a bit each.
+    [[nodiscard]] static std::uint64_t marks_of(const char* at, Vec wanted) noexcept {
+        if constexpr (BITS == 1) {
+            return matches_in(load_block(at), wanted);
+        } else {
+            return V::marks64(at, wanted);
+        }
+    }
+
+    // 64 bytes a round: a round is CR LF text when its line feeds are
+    // exactly the bytes after its CRs (the last CR's line feed is the next
+    // round's first byte) and it has no Ctrl-Z. Most text that is not
+    // fails in its first line.
+    [[nodiscard]] static bool only_crlf_line_ends(const char* bytes, Size size) noexcept {
+        const Vec cr = V::splat(CARRIAGE_RETURN);
+        const Vec feed = V::splat(LINE_FEED);
+        const Vec ctrl_z = V::splat(text_mode::CTRL_Z);
+        std::uint64_t carry = 0;
+        Size i = 0;
+        for (; i + 64 <= size; i += 64) {
+            const std::uint64_t crs = marks_of(bytes + i, cr);
+            const std::uint64_t odd = (marks_of(bytes + i, feed) ^ (crs << 1 | carry)) | marks_of(bytes + i, ctrl_z);
+            if (odd != 0) return false;
+            carry = crs >> 63;
+        }
+        return bytewise::only_crlf_from(bytes, i, size, carry != 0);
+    }
+
     static void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept {
         const Vec wanted = V::splat(byte);
         Size word = 0;
-        for (; word * 64 + 64 <= size; ++word) {
-            if constexpr (BITS == 1) {
-                marks[word] = matches_in(load_block(bytes + word * 64), wanted);
-            } else {
-                marks[word] = V::marks64(bytes + word * 64, wanted);
-            }
-        }
+        for (; word * 64 + 64 <= size; ++word) marks[word] = marks_of(bytes + word * 64, wanted);
         bytewise::mark_words(bytes, size, byte, marks, word);
     }
 

@@ -47,6 +47,19 @@ DosInput translate_from(char* bytes, Size from, Size size, Size kept) noexcept {
 
 DosInput translate_dos_input(char* bytes, Size size) noexcept { return translate_from(bytes, 0, size, 0); }
 
+bool only_crlf_from(const char* bytes, Size from, Size size, bool after_cr) noexcept {
+    for (Size i = from; i < size; ++i) {
+        const char c = bytes[i];
+        // A line feed wants the CR before it; anything else wants none.
+        if (c == LINE_FEED ? !after_cr : after_cr || c == CTRL_Z) return false;
+        after_cr = c == CARRIAGE_RETURN;
+    }
+    // A CR last would be waiting for its line feed.
+    return !after_cr;
+}
+
+bool only_crlf_line_ends(const char* bytes, Size size) noexcept { return only_crlf_from(bytes, 0, size, false); }
+
 void mark_words(const char* bytes, Size size, char byte, std::uint64_t* marks, Size word) noexcept {
     for (; word * 64 < size; ++word) {
         std::uint64_t bits = 0;

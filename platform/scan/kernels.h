@@ -48,6 +48,7 @@
     X(Copied, copy_text_until, (const char* from, Size size, char delimiter, char* to, Size room),  \
       (from, size, delimiter, to, room), __VA_ARGS__)                                               \
     X(DosInput, translate_dos_input, (char* bytes, Size size), (bytes, size), __VA_ARGS__)          \
+    X(bool, only_crlf_line_ends, (const char* bytes, Size size), (bytes, size), __VA_ARGS__)        \
     X(void, mark_byte, (const char* bytes, Size size, char byte, std::uint64_t* marks),             \
       (bytes, size, byte, marks), __VA_ARGS__)                                                      \
     X(Found, find_byte_counting, (const char* bytes, Size size, char byte, char counted),           \
@@ -83,6 +84,9 @@ PLATFORM_SCAN_OPERATIONS(PLATFORM_SCAN_DECLARATION)
 // The translation of bytes[from, size), the first `kept` bytes of text
 // already in place.
 [[nodiscard]] DosInput translate_from(char* bytes, Size from, Size size, Size kept) noexcept;
+// only_crlf_line_ends for bytes[from, size), where `after_cr` says
+// whether bytes[from - 1] was a CR.
+[[nodiscard]] bool only_crlf_from(const char* bytes, Size from, Size size, bool after_cr) noexcept;
 // The marks of the words from `word` on.
 void mark_words(const char* bytes, Size size, char byte, std::uint64_t* marks, Size word) noexcept;
 }  // namespace bytewise
@@ -96,6 +100,7 @@ namespace strings {
 [[nodiscard]] Size find_byte(const char* bytes, Size size, char byte) noexcept;
 [[nodiscard]] Copied copy_text_until(const char* from, Size size, char delimiter, char* to, Size room) noexcept;
 [[nodiscard]] DosInput translate_dos_input(char* bytes, Size size) noexcept;
+using bytewise::only_crlf_line_ends;
 using bytewise::mark_byte;
 [[nodiscard]] Found find_byte_counting(const char* bytes, Size size, char byte, char counted) noexcept;
 using bytewise::step_back_over_blanks;
@@ -108,6 +113,7 @@ namespace memchr {
 [[nodiscard]] Size find_byte(const char* bytes, Size size, char byte) noexcept;
 using bytewise::copy_text_until;
 using bytewise::translate_dos_input;
+using bytewise::only_crlf_line_ends;
 using bytewise::mark_byte;
 using bytewise::find_byte_counting;
 using bytewise::step_back_over_blanks;

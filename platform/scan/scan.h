@@ -28,12 +28,20 @@ namespace platform {
 // Applies DOS text-mode input to bytes[0, size) in place: the first Ctrl-Z
 // ends the text (it and everything after it are cut), and every carriage
 // return is dropped. This is the one place that takes a CR out of the
-// text: what the streams hold after it is text with line feeds alone. The
+// text: what the streams hold after it is text with line feeds alone
+// (but for a buffer of CR LF text, which they may keep as it came). The
 // bytes after a Ctrl-Z are left as they were. (Two readers of the bytes as
 // they came still know a CR: the encoding check, over the input's first
 // bytes, where it is a text byte like a tab; and the Ctrl-Z note, over the
 // bytes after the text's end, where it may be a console's Enter.)
 [[nodiscard]] DosInput translate_dos_input(char* bytes, Size size) noexcept;
+
+// Whether every line end of bytes[0, size) is a CR LF, whole, and nothing
+// else in them is for DOS text mode to take out: each CR is right before a
+// line feed, each line feed right after a CR, the last byte is no CR, and
+// no byte is a Ctrl-Z. Such text can stay as it came, its CR LF line ends
+// each read as a line feed (translate_dos_input's result, read otherwise).
+[[nodiscard]] bool only_crlf_line_ends(const char* bytes, Size size) noexcept;
 
 // How many of bytes[0, size) are `byte`.
 [[nodiscard]] Size count_byte(const char* bytes, Size size, char byte) noexcept;
