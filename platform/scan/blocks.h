@@ -296,30 +296,30 @@ struct Blocks {
         return bytewise::translate_from(data, i, size, kept);
     }
 
-    // The bytes of at[0, 64) equal to `wanted`, a bit each.
-    [[nodiscard]] static std::uint64_t marks_of(const char* at, Vec wanted) noexcept {
-        if constexpr (BITS == 1) {
-            return matches_in(load_block(at), wanted);
-        } else {
-            return V::marks64(at, wanted);
-        }
-    }
-
-    // 64 bytes a round: a round is CR LF text when its line feeds are
+    // A block at a time: a block is CR LF text when its line feeds are
     // exactly the bytes after its CRs (the last CR's line feed is the next
-    // round's first byte) and it has no Ctrl-Z. Most text that is not
-    // fails in its first line.
+    // block's first byte) and it has no Ctrl-Z. Most text that is not
+    // fails in its first line. Where a mask is not a bit a byte, the answer
+    // is no, for any text: there the check and the counting search of a
+    // kept buffer cost more than the translation and the copy they spare
+    // (NEON: a tenth more instructions for uncomment on CR LF text).
     [[nodiscard]] static bool only_crlf_line_ends(const char* bytes, Size size) noexcept {
+        if constexpr (BITS != 1) {
+            (void)bytes;
+            (void)size;
+            return false;
+        }
         const Vec cr = V::splat(CARRIAGE_RETURN);
         const Vec feed = V::splat(LINE_FEED);
         const Vec ctrl_z = V::splat(text_mode::CTRL_Z);
         std::uint64_t carry = 0;
         Size i = 0;
-        for (; i + 64 <= size; i += 64) {
-            const std::uint64_t crs = marks_of(bytes + i, cr);
-            const std::uint64_t odd = (marks_of(bytes + i, feed) ^ (crs << 1 | carry)) | marks_of(bytes + i, ctrl_z);
+        for (; i + BYTES <= size; i += BYTES) {
+            const Block block = load_block(bytes + i);
+            const std::uint64_t crs = matches_in(block, cr);
+            const std::uint64_t odd = (matches_in(block, feed) ^ (crs << BITS | carry)) | matches_in(block, ctrl_z);
             if (odd != 0) return false;
-            carry = crs >> 63;
+            carry = crs >> (64 - BITS);
         }
         return bytewise::only_crlf_from(bytes, i, size, carry != 0);
     }
@@ -327,7 +327,13 @@ struct Blocks {
     static void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept {
         const Vec wanted = V::splat(byte);
         Size word = 0;
-        for (; word * 64 + 64 <= size; ++word) marks[word] = marks_of(bytes + word * 64, wanted);
+        for (; word * 64 + 64 <= size; ++word) {
+            if constexpr (BITS == 1) {
+                marks[word] = matches_in(load_block(bytes + word * 64), wanted);
+            } else {
+                marks[word] = V::marks64(bytes + word * 64, wanted);
+            }
+        }
         bytewise::mark_words(bytes, size, byte, marks, word);
     }
 

@@ -41,6 +41,7 @@ namespace platform {
 // line feed, each line feed right after a CR, the last byte is no CR, and
 // no byte is a Ctrl-Z. Such text can stay as it came, its CR LF line ends
 // each read as a line feed (translate_dos_input's result, read otherwise).
+// A form where keeping it would not pay says no to any text.
 [[nodiscard]] bool only_crlf_line_ends(const char* bytes, Size size) noexcept;
 
 // How many of bytes[0, size) are `byte`.
