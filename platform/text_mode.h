@@ -2,10 +2,10 @@
 // stored on the way out. Input drops every carriage return and ends at the
 // first Ctrl-Z (scan.h's translate_dos_input, the one place that takes a CR
 // out of the text, in every form of the scanning module; a buffer whose
-// every line end is a CR LF may be read as it came, each CR LF a line feed,
-// input.h); output writes
-// every line feed as CR LF, through store_line_end wherever a line end is
-// stored. A build without the translation stores the line feed alone.
+// every line end is a CR LF may be read as it came, each CR LF a line
+// feed, input.h); output writes every line feed as CR LF, through
+// store_line_end wherever a line end is stored. A build without the
+// translation stores the line feed alone.
 // Every part of the layer that names one of the three takes it from here.
 #pragma once
 

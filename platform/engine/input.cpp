@@ -127,5 +127,4 @@ Char InputStream::get_after_refill() noexcept {
     return get();
 }
 
-
 }  // namespace platform

@@ -1,12 +1,12 @@
 // The input stream: standard input buffered, in DOS text mode (every
 // carriage return dropped, the first Ctrl-Z its end), refused when it is
 // UTF-16 or UTF-32 text. A buffer whose every line end is a CR LF, and
-// that holds nothing else the mode takes out, keeps its bytes as they
+// that holds nothing else the mode takes out, may keep its bytes as they
 // came: its reads take each CR LF as the line feed it stands for, and
-// output that copies its text whole may copy the bytes as they stand. Once input has ended it stays ended. A failed read
-// ends it like its end, and so does a failed write to the output it is
-// tied to; either is remembered (failure.h). Internal to the platform layer
-// and its tests.
+// output that copies its text whole may copy the bytes as they stand.
+// Once input has ended it stays ended. A failed read ends it like its end,
+// and so does a failed write to the output it is tied to; either is
+// remembered (failure.h). Internal to the platform layer and its tests.
 #pragma once
 
 #include <array>

@@ -10,11 +10,11 @@ void OutputStream::open(bool terminal, Size most) noexcept {
     length_ = 0;
 }
 
-void OutputStream::append(const char* text, Size size) noexcept {
+void OutputStream::append(const char* text, Size size, bool as_is) noexcept {
     while (size > 0) {
         const Size room = static_cast<Size>(capacity_ - length_);
         Copied done{};
-        if (DOS_TEXT_MODE) {
+        if (DOS_TEXT_MODE && !as_is) {
             done = expand_line_feeds(text, size, buffer_.data() + length_, room);
         } else {
             done.taken = done.filled = size < room ? size : room;
@@ -28,15 +28,7 @@ void OutputStream::append(const char* text, Size size) noexcept {
 }
 
 void OutputStream::put_bytes(const char* bytes, Size size) noexcept {
-    while (size > 0) {
-        if (length_ == capacity_) flush();
-        const Size room = static_cast<Size>(capacity_ - length_);
-        const Size part = size < room ? size : room;
-        __builtin_memcpy(buffer_.data() + length_, bytes, part);
-        length_ = static_cast<Size>(length_ + part);
-        bytes += part;
-        size = static_cast<Size>(size - part);
-    }
+    append(bytes, size, true);
     if (terminal_) flush_lines();
 }
 

@@ -87,8 +87,9 @@ private:
             if (terminal_) flush();
         }
     }
-    // text[0, size) into the buffer, flushing it whenever it is full.
-    void append(const char* text, Size size) noexcept;
+    // text[0, size) into the buffer, flushing it whenever it is full; its
+    // line feeds as line ends, unless it is to go as it stands.
+    void append(const char* text, Size size, bool as_is = false) noexcept;
     // For a terminal: writes each whole line in the buffer, a write each,
     // so that a line shows as soon as it is whole, in one write, and a line
     // not yet whole waits for the rest of it. Out of line: it is seldom

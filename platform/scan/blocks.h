@@ -304,11 +304,7 @@ struct Blocks {
     // kept buffer cost more than the translation and the copy they spare
     // (NEON: a tenth more instructions for uncomment on CR LF text).
     [[nodiscard]] static bool only_crlf_line_ends(const char* bytes, Size size) noexcept {
-        if constexpr (BITS != 1) {
-            (void)bytes;
-            (void)size;
-            return false;
-        }
+        if constexpr (BITS != 1) return false;
         const Vec cr = V::splat(CARRIAGE_RETURN);
         const Vec feed = V::splat(LINE_FEED);
         const Vec ctrl_z = V::splat(text_mode::CTRL_Z);
