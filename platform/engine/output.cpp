@@ -10,11 +10,12 @@ void OutputStream::open(bool terminal, Size most) noexcept {
     length_ = 0;
 }
 
-void OutputStream::append(const char* text, Size size, bool as_is) noexcept {
+template <bool as_is>
+void OutputStream::append(const char* text, Size size) noexcept {
     while (size > 0) {
         const Size room = static_cast<Size>(capacity_ - length_);
         Copied done{};
-        if (DOS_TEXT_MODE && !as_is) {
+        if constexpr (DOS_TEXT_MODE && !as_is) {
             done = expand_line_feeds(text, size, buffer_.data() + length_, room);
         } else {
             done.taken = done.filled = size < room ? size : room;
@@ -27,8 +28,10 @@ void OutputStream::append(const char* text, Size size, bool as_is) noexcept {
     }
 }
 
+template void OutputStream::append<false>(const char* text, Size size) noexcept;
+
 void OutputStream::put_bytes(const char* bytes, Size size) noexcept {
-    append(bytes, size, true);
+    append<true>(bytes, size);
     if (terminal_) flush_lines();
 }
 

@@ -88,8 +88,11 @@ private:
         }
     }
     // text[0, size) into the buffer, flushing it whenever it is full; its
-    // line feeds as line ends, unless it is to go as it stands.
-    void append(const char* text, Size size, bool as_is = false) noexcept;
+    // line feeds as line ends, unless it is to go as it stands. (Each way
+    // is a function of its own: a test of the way in the loop costs the
+    // line operations on some CPUs.)
+    template <bool as_is = false>
+    void append(const char* text, Size size) noexcept;
     // For a terminal: writes each whole line in the buffer, a write each,
     // so that a line shows as soon as it is whole, in one write, and a line
     // not yet whole waits for the rest of it. Out of line: it is seldom
