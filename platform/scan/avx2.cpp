@@ -76,6 +76,35 @@ struct Avx2 {
         drop16(_mm256_extracti128_si256(parts[1], 1), mask, 3, to);
         return static_cast<Size>(std::popcount(~mask));
     }
+
+    // A byte kept comes from as many bytes on as there are CRs before it,
+    // so for a few CRs the block is its own loads one, two, ... bytes on,
+    // each blended in from where its CR's gap starts: a few loads and
+    // compares, the same for one CR as for the most, where the packing
+    // above takes eight lookups.
+    static constexpr int SHIFTED_CRS = 3;
+    [[nodiscard]] static Size drop_shifted(const char* from, const Vec* parts, std::uint64_t mask, char* to) noexcept {
+        const Vec low_places = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                                19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+        const Vec high_places = _mm256_add_epi8(low_places, splat(32));
+        Vec low = parts[0];
+        Vec high = parts[1];
+        std::uint64_t crs = mask;
+        for (int shift = 1; shift <= SHIFTED_CRS; ++shift) {
+            // The places from the shift-th CR's, less the CRs before it,
+            // on; none where there is no such CR (its place 128).
+            const int gap = std::countr_zero(crs) + static_cast<int>(crs == 0) * 64 - (shift - 1);
+            crs &= crs - 1;
+            // Opaque, so that no branch on the CRs left is made of it.
+            asm("" : "+r"(crs));
+            const Vec before = _mm256_set1_epi8(static_cast<char>(gap - 1));
+            low = _mm256_blendv_epi8(low, load(from + shift), _mm256_cmpgt_epi8(low_places, before));
+            high = _mm256_blendv_epi8(high, load(from + WIDTH + shift), _mm256_cmpgt_epi8(high_places, before));
+        }
+        store(to, low);
+        store(to + WIDTH, high);
+        return static_cast<Size>(64 - std::popcount(mask));
+    }
 };
 
 }  // namespace

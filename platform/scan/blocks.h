@@ -35,6 +35,11 @@ namespace {
 //   FEW_CRS               (may be left out, for none) up to how many CRs
 //                         a block is better moved down a piece per CR
 //                         than packed by drop
+//   SHIFTED_CRS, drop_shifted(from, parts, mask, to)
+//                         (may be left out) drop for a block of at most
+//                         SHIFTED_CRS CRs, `parts` loaded from `from`,
+//                         whose SHIFTED_CRS bytes after the block may be
+//                         read
 //   step_back_over_blanks (may be left out) the form's step back, in place
 //                         of the one here, which wants WIDTH to be
 //                         LINE_BLOCK
@@ -210,9 +215,13 @@ struct Blocks {
     // move each costs less than a slow V::drop's packing, which costs the
     // same for one CR as for all. (Where the drop is a few instructions, as
     // AVX2's shuffles, the moves lose: their loop's end is a branch that
-    // the CPU cannot foresee.)
+    // the CPU cannot foresee.) A form's drop_shifted comes first, for the
+    // blocks it takes.
     [[nodiscard]] static Size drop_crs(char* data, Size start, Size kept, const Block& block,
                                        std::uint64_t crs) noexcept {
+        if constexpr (SHIFTED_CRS > 0) {
+            if (count(crs) <= SHIFTED_CRS) return V::drop_shifted(data + start, block.part, crs, data + kept);
+        }
         if (FEW_CRS == 0 || start - kept < BYTES - 1 || count(crs) > FEW_CRS)
             return V::drop(block.part, crs, data + kept);
         store_block(data + kept, block);
@@ -225,6 +234,13 @@ struct Blocks {
         } while (crs != 0);
         return BYTES - dropped;
     }
+    static constexpr Size SHIFTED_CRS = [] {
+        if constexpr (requires { V::SHIFTED_CRS; }) {
+            return static_cast<Size>(V::SHIFTED_CRS);
+        } else {
+            return Size{0};
+        }
+    }();
     // As many as the form says its drop is worth (none where it says not).
     static constexpr Size FEW_CRS = [] {
         if constexpr (requires { V::FEW_CRS; }) {
