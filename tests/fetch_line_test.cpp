@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/filters.h"
+#include "platform/config.h"
 #include "support/bytes.h"
 #include "support/fake_system.h"
 #include "trimtail/fetch_line.h"
@@ -67,11 +68,20 @@ const Case CASES[] = {
     {"limit_3_stores_one_character", "abc\n", 3, {{4, "a\n"}, {0, ""}}},
 };
 
+// The input with every line feed as CR LF, which DOS text mode reads as
+// the same text.
+std::string with_crlf(const std::string& text) {
+    std::string crlf;
+    for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return crlf;
+}
+
 TEST(FetchLine, Cases) {
     for (const Case& row : CASES) {
-        for (const std::vector<test::IoStep>& reads : {std::vector<test::IoStep>{}, std::vector<test::IoStep>{{1}}}) {
-            SCOPED_TRACE(row.name);
-            const std::vector<Fetched> got = fetch_all(row.input, row.limit, reads);
+        for (const std::vector<test::IoStep>& reads : {std::vector<test::IoStep>{}, std::vector<test::IoStep>{{1}}})
+        for (const bool crlf : {false, platform::DOS_TEXT_MODE}) {
+            SCOPED_TRACE(std::string(row.name) + (crlf ? ", CR LF" : ""));
+            const std::vector<Fetched> got = fetch_all(crlf ? with_crlf(row.input) : row.input, row.limit, reads);
             ASSERT_EQ(row.expected.size(), got.size());
             for (std::size_t i = 0; i < got.size(); ++i) {
                 EXPECT_EQ(row.expected[i].length, got[i].length) << "call " << i;
@@ -84,9 +94,11 @@ TEST(FetchLine, Cases) {
 TEST(FetchLine, LengthSaturatesAndTheRunGoesOn) {
     // 32767 is the largest count; 65536 characters used to wrap to 0, which
     // reads as end of input, and lines past 32767 used to turn negative.
-    for (const std::size_t size : {32765u, 32766u, 32767u, 32768u, 65535u, 65536u, 70000u, 300000u}) {
-        SCOPED_TRACE(size);
-        const std::vector<Fetched> got = fetch_all(repeat(size, 'x') + "\nnext\n", LINE_BUFFER_SIZE);
+    for (const std::size_t size : {32765u, 32766u, 32767u, 32768u, 65535u, 65536u, 70000u, 300000u})
+    for (const bool crlf : {false, platform::DOS_TEXT_MODE}) {
+        SCOPED_TRACE(std::to_string(size) + (crlf ? ", CR LF" : ""));
+        const std::string input = repeat(size, 'x') + "\nnext\n";
+        const std::vector<Fetched> got = fetch_all(crlf ? with_crlf(input) : input, LINE_BUFFER_SIZE);
         ASSERT_EQ(3u, got.size());
         EXPECT_EQ(std::min<std::size_t>(size + 1, 32767), static_cast<std::size_t>(got[0].length));
         EXPECT_BYTES_EQ(repeat(998, 'x') + "\n", got[0].stored);

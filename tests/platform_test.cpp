@@ -152,12 +152,13 @@ TEST(InputTranslation, EveryReadOperationSeesTheSameText) {
     }
 }
 
-// CR LF text over several buffers, the whole of each kept as it came for
-// the byte operations, read by every operation in turn: a line asked in
-// the middle of a kept buffer takes the CRs out of its rest, and the next
-// buffer is translated at once. A lone CR in one buffer, and a CR at the
-// end of a read, keep theirs from being kept. Whatever is read is
-// written, so that the output is the input's text, written as DOS text.
+// CR LF text over several buffers, each kept as it came, read by every
+// operation in turn: the byte operations pass over its CRs, the line
+// operations end each line at its CR LF, and every operation starts where
+// another left off, which may be in the middle of a line. A lone CR in one
+// buffer, and a CR at the end of a read, keep theirs from being kept.
+// Whatever is read is written, so that the output is the input's text,
+// written as DOS text.
 TEST(InputTranslation, KeptCrLfBuffersServeEveryOperationInTurn) {
     std::string input;
     for (std::size_t n = 0; input.size() < 3 * platform::BUFFER_SIZE; ++n) {
@@ -176,11 +177,12 @@ TEST(InputTranslation, KeptCrLfBuffersServeEveryOperationInTurn) {
         for (unsigned first = 0; first < 150; first += 50) {
             MemoryStreams streams(input, plan);
             // Pieces of up to a line's length, and of one character, whose
-            // line feed is looked for after the piece.
+            // line feed is looked for after the piece; and runs of a line
+            // up to its end, however long, of which `line` keeps the start.
             std::array<char, 40> line;
             std::array<char, 2> one;
             for (unsigned turn = first;; ++turn) {
-                const unsigned way = turn / 50 % 4;
+                const unsigned way = turn / 50 % 5;
                 if (way == 0) {
                     platform::copy_until('/');
                     const platform::Char c = platform::get_char();
@@ -190,6 +192,11 @@ TEST(InputTranslation, KeptCrLfBuffersServeEveryOperationInTurn) {
                     const platform::Char c = platform::get_char();
                     if (c == END_OF_INPUT) break;
                     platform::put_char(c);
+                } else if (way == 4) {
+                    const platform::LinePiece piece = platform::take_line_run(line);
+                    if (piece.no_line()) break;
+                    platform::put_text(piece.text);
+                    if (piece.end == platform::PieceEnd::line_feed) platform::put_char('\n');
                 } else {
                     const platform::LinePiece piece = platform::read_piece(way == 2 ? std::span<char>(line) : one);
                     if (piece.no_line()) break;

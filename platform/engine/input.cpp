@@ -12,10 +12,10 @@ void InputStream::open(OutputStream* tie) noexcept {
     error_ = NO_ERROR_CODE;
     pos_ = 0;
     end_ = 0;
-    if (KEEPS_CRLF) crlf_ = lines_ = false;
+    if (KEEPS_CRLF) crlf_ = false;
     read_before_ = 0;
     ctrl_z_.reset();
-    feeds_.reset(0);
+    feeds_.reset(0, 1);
 }
 
 bool InputStream::refill() noexcept {
@@ -68,12 +68,9 @@ bool InputStream::refill() noexcept {
             }
         }
         end_ = count;
-        // CR LF text needs no translation for the byte operations, which
-        // pass over its CRs (keeps_crlf).
-        if (KEEPS_CRLF) {
-            crlf_ = !lines_ && only_crlf_line_ends(buffer_.data(), end_);
-            lines_ = false;
-        }
+        // CR LF text needs no translation: the byte operations pass over
+        // its CRs, and its lines end at them (keeps_crlf).
+        if (KEEPS_CRLF) crlf_ = only_crlf_line_ends(buffer_.data(), end_);
         if (DOS_TEXT_MODE && !crlf_) {
             const DosInput text = translate_dos_input(buffer_.data(), end_);
             end_ = text.length;
@@ -87,7 +84,7 @@ bool InputStream::refill() noexcept {
         }
         read_before_ += count;
         if (end_ > 0) {
-            feeds_.reset(end_);
+            feeds_.reset(end_, keeps_crlf() ? 2 : 1);
             return true;
         }
         count = 0;
@@ -96,14 +93,6 @@ bool InputStream::refill() noexcept {
 }
 
 Size InputStream::line_run_after_sync() noexcept {
-    if (keeps_crlf()) {
-        // What is left of the buffer, translated, as a line operation
-        // wants it; it has no Ctrl-Z.
-        end_ = static_cast<Size>(pos_ + translate_dos_input(buffer_.data() + pos_, buffered()).length);
-        crlf_ = false;
-        feeds_.reset(end_);
-    }
-    if (KEEPS_CRLF) lines_ = true;
     return static_cast<Size>(feeds_.next(buffer_.data(), pos_) - pos_);
 }
 

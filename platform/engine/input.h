@@ -60,13 +60,16 @@ public:
     void consume(Size size) noexcept { pos_ = static_cast<Size>(pos_ + size); }
 
     // Bytes from the read position, which is before the end of the buffer,
-    // to the next line feed, or to the end of the buffer. The line
-    // operations see no CR: the first line asked of a buffer that kept its
-    // CR LF text as it came takes the CRs out of the rest of it.
+    // to the next line end, or to the end of the buffer: the text of the
+    // line, or of as much of it as the buffer holds. A line end is
+    // line_end() bytes.
     [[nodiscard]] Size line_run() noexcept {
         if (!feeds_.kept_at(pos_)) return line_run_after_sync();
         return static_cast<Size>(feeds_.next(buffer_.data(), pos_) - pos_);
     }
+    // The bytes of the line end after a line_run: a CR LF in a buffer kept
+    // as it came, else a line feed.
+    [[nodiscard]] Size line_end() const noexcept { return KEEPS_CRLF ? feeds_.line_end() : 1; }
     // Whether the buffer holds the input's bytes as they came: text whose
     // every line end is a CR LF, and no other CR and no Ctrl-Z. Its text
     // is then the bytes without the CR of each CR LF, and they are what
@@ -74,12 +77,9 @@ public:
     // CR and its line feed. Otherwise the buffer holds the text, with no
     // CR at all.
     //
-    // Only the byte operations gain by it: where the bytes are to be copied
-    // whole, they need no translation either way. A buffer is kept so
-    // while no line was asked of the one before; the lines of a program
-    // that reads lines come from buffers translated at once, as a loop
-    // over the lines runs faster over the bytes that the translation has
-    // just stored.
+    // Such a buffer is never translated: the byte operations copy its
+    // bytes as they stand, and the line operations end each line at its
+    // CR, the marks being those of the CRs (line_feeds.h).
     [[nodiscard]] bool keeps_crlf() const noexcept { return KEEPS_CRLF && crlf_; }
 
     // The first failed read's error, or none.
@@ -101,8 +101,9 @@ private:
     // still change what the encoding check says (encoding.h), and more of
     // them are to be read first.
     [[nodiscard]] bool encoding_undecided(Size count) const noexcept;
-    // line_run where the line-feed marks do not stand at the read
-    // position: at the first line of a buffer, and after other reads.
+    // line_run where the marks do not stand at the read position: at the
+    // first line of a buffer, and after other reads. Out of line, so that
+    // the line loops keep no register for it.
     [[gnu::noinline]] Size line_run_after_sync() noexcept;
     // Keeps a read's error, if it has one, and says whether it has.
     bool failed(ErrorCode error) noexcept;
@@ -113,8 +114,6 @@ private:
 
     OutputStream* tie_ = nullptr;
     bool crlf_ = false;
-    // Whether a line was asked of this buffer.
-    bool lines_ = false;
     bool started_ = false;
     bool ended_ = false;
     ErrorCode error_ = NO_ERROR_CODE;

@@ -3,7 +3,9 @@
 namespace platform {
 
 void LineFeedMarks::mark(const char* bytes) noexcept {
-    mark_byte(bytes, end_, text_mode::LINE_FEED, line_feeds_.data());
+    // The first byte of each line end.
+    const char marked = line_end_ == 1 ? text_mode::LINE_FEED : text_mode::CARRIAGE_RETURN;
+    mark_byte(bytes, end_, marked, line_feeds_.data());
     const auto words = static_cast<Size>((end_ + 63) / 64);
     line_feeds_[words] = 0;
     line_feeds_[words + 1] = 0;
@@ -40,7 +42,7 @@ Size LineFeedMarks::search_far(Size word) noexcept {
     word_ = static_cast<Size>(far_feed_ / 64);
     // The marks above the line feed found.
     feeds_ = line_feeds_[word_] & ~((std::uint64_t{2} << (far_feed_ % 64)) - 1);
-    feeds_at_ = static_cast<Size>(far_feed_ + 1);
+    feeds_at_ = static_cast<Size>(far_feed_ + line_end_);
     return far_feed_;
 }
 

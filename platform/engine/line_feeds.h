@@ -1,4 +1,4 @@
-// The line feeds of an input buffer, for the line operations: where the
+// The line ends of an input buffer, for the line operations: where the
 // line at the read position ends. Internal to the platform layer and its
 // tests.
 #pragma once
@@ -13,8 +13,10 @@
 
 namespace platform {
 
-// The line feeds of an input buffer, marked once, at the first line asked
-// of the buffer, a bit per byte and 64 bytes a compare. The marks of the
+// The line ends of an input buffer, marked once, at the first line asked
+// of the buffer, a bit per byte and 64 bytes a compare: its line feeds, or
+// in a buffer of CR LF text kept as it came, the CR of each CR LF, so that
+// a line's text ends at its mark either way. The marks of the
 // current word not yet passed are kept, so that the end of the next line
 // is the lowest of them, or else the lowest of the next word's: a few bit
 // operations on what the line before left, with no look from the read
@@ -26,21 +28,24 @@ namespace platform {
 // the position at the next look; reset() does the same for a new buffer.
 class LineFeedMarks {
 public:
-    // For a new fill of the buffer, of `end` bytes.
-    void reset(Size end) noexcept {
+    // For a new fill of the buffer, of `end` bytes, whose line ends are
+    // `line_end` bytes: a line feed, or a CR LF.
+    void reset(Size end, Size line_end) noexcept {
         end_ = end;
+        line_end_ = line_end;
         marked_ = false;
         feeds_at_ = NO_POSITION;
         far_from_ = NO_POSITION;
     }
-    // Index of the next line feed in the buffer `bytes` from `pos`, which
-    // is before its end, or the end when none comes. The marks kept are then
-    // those after it.
+    // Index of the next line end in the buffer `bytes` from `pos`, which
+    // is before its end and never inside a line end, or the end when none
+    // comes. The marks kept are then those after it.
     [[nodiscard]] Size next(const char* bytes, Size pos) noexcept {
         // Out of line, so that `pos` need not be kept across a call here.
         if (!kept_at(pos)) return next_after_sync(bytes, pos);
         return next_kept();
     }
+    [[nodiscard]] Size line_end() const noexcept { return line_end_; }
     // Whether the kept marks stand at `pos`, where next() goes by them.
     [[nodiscard]] bool kept_at(Size pos) const noexcept { return feeds_at_ == pos; }
 
@@ -57,7 +62,7 @@ private:
         }
         const auto feed = static_cast<Size>(word * 64 + static_cast<Size>(std::countr_zero(marks)));
         feeds_ = marks & (marks - 1);
-        feeds_at_ = static_cast<Size>(feed + 1);
+        feeds_at_ = static_cast<Size>(feed + line_end_);
         return feed;
     }
     [[nodiscard]] Size next_after_sync(const char* bytes, Size pos) noexcept;
@@ -68,6 +73,8 @@ private:
 
     static constexpr auto NO_POSITION = static_cast<Size>(~Size{0});
     Size end_ = 0;
+    // The bytes of a line end, the first of them marked.
+    Size line_end_ = 1;
     bool marked_ = false;
     // A word for each 64 bytes, and two more, always clear, for the look
     // past the end.
@@ -84,7 +91,9 @@ private:
 // The same service for the compact build: a plain search from the position.
 class LineFeedSearch {
 public:
-    void reset(Size end) noexcept { end_ = end; }
+    void reset(Size end, Size) noexcept { end_ = end; }
+    // Only line feeds end lines here.
+    [[nodiscard]] static constexpr Size line_end() noexcept { return 1; }
     // A search from anywhere is in step.
     [[nodiscard]] static constexpr bool kept_at(Size) noexcept { return true; }
     [[nodiscard]] Size next(const char* bytes, Size pos) const noexcept {
