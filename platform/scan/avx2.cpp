@@ -27,6 +27,12 @@ struct Avx2 {
     }
     static void store(char* at, Vec v) noexcept { _mm256_storeu_si256(reinterpret_cast<Vec*>(at), v); }
     [[nodiscard]] static Vec splat(char c) noexcept { return _mm256_set1_epi8(c); }
+    [[nodiscard]] static Vec equal_lanes(Vec v, Vec wanted) noexcept { return _mm256_cmpeq_epi8(v, wanted); }
+    [[nodiscard]] static Vec either(Vec a, Vec b) noexcept { return _mm256_or_si256(a, b); }
+    [[nodiscard]] static Vec differ(Vec a, Vec b) noexcept { return _mm256_xor_si256(a, b); }
+    [[nodiscard]] static std::uint64_t mask(Vec lanes) noexcept {
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes));
+    }
     [[nodiscard]] static std::uint64_t matches(Vec v, Vec wanted) noexcept {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, wanted)));
     }

@@ -40,6 +40,13 @@ namespace {
 //                         SHIFTED_CRS CRs, `parts` loaded from `from`,
 //                         whose SHIFTED_CRS bytes after the block may be
 //                         read
+//   equal_lanes(v, w), differ(a, b), either(a, b), mask(lanes)
+//                         (may be left out where MASK_BITS is 1) lanes all
+//                         set where v and w are equal, or where a and b
+//                         differ, or either is set, and a mask of lanes:
+//                         for the CR LF check, which then compares each
+//                         byte with the one before it, loaded a byte
+//                         earlier, with no mask made of each compare
 //   step_back_over_blanks (may be left out) the form's step back, in place
 //                         of the one here, which wants WIDTH to be
 //                         LINE_BLOCK
@@ -321,6 +328,9 @@ struct Blocks {
     // (NEON: a tenth more instructions for uncomment on CR LF text).
     [[nodiscard]] static bool only_crlf_line_ends(const char* bytes, Size size) noexcept {
         if constexpr (BITS != 1) return false;
+        if constexpr (requires(Vec v) { V::equal_lanes(v, v); V::differ(v, v); }) {
+            return only_crlf_by_lanes(bytes, size);
+        }
         const Vec cr = V::splat(CARRIAGE_RETURN);
         const Vec feed = V::splat(LINE_FEED);
         const Vec ctrl_z = V::splat(text_mode::CTRL_Z);
@@ -334,6 +344,29 @@ struct Blocks {
             carry = crs >> (64 - BITS);
         }
         return bytewise::only_crlf_from(bytes, i, size, carry != 0);
+    }
+
+    // The same, a byte against the one before it: a line feed in a lane
+    // exactly where a CR is in the load one byte earlier, and no Ctrl-Z.
+    // The first byte has none before it: it may be no line feed.
+    [[nodiscard]] static bool only_crlf_by_lanes(const char* bytes, Size size) noexcept {
+        if (size == 0) return true;
+        if (bytes[0] == LINE_FEED || bytes[0] == text_mode::CTRL_Z) return false;
+        const Vec cr = V::splat(CARRIAGE_RETURN);
+        const Vec feed = V::splat(LINE_FEED);
+        const Vec ctrl_z = V::splat(text_mode::CTRL_Z);
+        Size i = 1;
+        for (; i + BYTES <= size; i += BYTES) {
+            Vec odd = V::splat(0);
+            for (Size k = 0; k < COUNT; ++k) {
+                const Vec v = V::load(bytes + i + k * V::WIDTH);
+                const Vec before = V::load(bytes + i + k * V::WIDTH - 1);
+                odd = V::either(odd, V::either(V::differ(V::equal_lanes(v, feed), V::equal_lanes(before, cr)),
+                                               V::equal_lanes(v, ctrl_z)));
+            }
+            if (V::mask(odd) != 0) return false;
+        }
+        return bytewise::only_crlf_from(bytes, i, size, bytes[i - 1] == CARRIAGE_RETURN);
     }
 
     static void mark_byte(const char* bytes, Size size, char byte, std::uint64_t* marks) noexcept {

@@ -23,6 +23,12 @@ struct Sse2 {
     [[nodiscard]] static Vec load(const char* at) noexcept { return _mm_loadu_si128(reinterpret_cast<const Vec*>(at)); }
     static void store(char* at, Vec v) noexcept { _mm_storeu_si128(reinterpret_cast<Vec*>(at), v); }
     [[nodiscard]] static Vec splat(char c) noexcept { return _mm_set1_epi8(c); }
+    [[nodiscard]] static Vec equal_lanes(Vec v, Vec wanted) noexcept { return _mm_cmpeq_epi8(v, wanted); }
+    [[nodiscard]] static Vec either(Vec a, Vec b) noexcept { return _mm_or_si128(a, b); }
+    [[nodiscard]] static Vec differ(Vec a, Vec b) noexcept { return _mm_xor_si128(a, b); }
+    [[nodiscard]] static std::uint64_t mask(Vec lanes) noexcept {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(lanes));
+    }
     [[nodiscard]] static std::uint64_t matches(Vec v, Vec wanted) noexcept {
         return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)));
     }
