@@ -103,11 +103,13 @@ TEST_P(ScanKernel, TranslateDosInputOfLongCrLfText) {
 // keeping it would not pay.
 bool judges_crlf() {
     const std::vector<char> buffer = padded("a\r\n");
-    return platform::only_crlf_line_ends(buffer.data(), 3);
+    return platform::only_crlf_line_ends(buffer.data(), 3, nullptr);
 }
 
 // CR LF text is the bytes that DOS text mode writes for what it reads of
 // them: put back through the output's rule, the input's text is the input.
+// Asked to mark the CRs on the way, the check says the same, and where it
+// says yes, the marks are a bit for each CR, and none past the end.
 void expect_crlf_judged(const std::string& input) {
     std::string written;
     for (const char c : model::dos_input_rule(input)) {
@@ -116,8 +118,17 @@ void expect_crlf_judged(const std::string& input) {
     }
     // The slack holds line feeds: a CR at the end has none of its own.
     const std::vector<char> buffer = padded(input, '\n');
-    ASSERT_EQ(judges_crlf() && written == input, platform::only_crlf_line_ends(buffer.data(), input.size()))
-        << test::hex_dump(input);
+    const bool crlf = judges_crlf() && written == input;
+    ASSERT_EQ(crlf, platform::only_crlf_line_ends(buffer.data(), input.size(), nullptr)) << test::hex_dump(input);
+    const std::size_t words = (input.size() + 63) / 64;
+    std::vector<std::uint64_t> marks(words, 0x5a5a5a5a5a5a5a5a);
+    ASSERT_EQ(crlf, platform::only_crlf_line_ends(buffer.data(), input.size(), marks.data())) << test::hex_dump(input);
+    if (crlf) {
+        std::vector<std::uint64_t> expected(words);
+        for (std::size_t i = 0; i < input.size(); ++i)
+            if (input[i] == '\r') expected[i / 64] |= std::uint64_t{1} << (i % 64);
+        ASSERT_EQ(expected, marks) << test::hex_dump(input);
+    }
 }
 
 // CR LF text of every length of line, whole or with one fault at every

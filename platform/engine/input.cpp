@@ -12,10 +12,10 @@ void InputStream::open(OutputStream* tie) noexcept {
     error_ = NO_ERROR_CODE;
     pos_ = 0;
     end_ = 0;
-    if (KEEPS_CRLF) crlf_ = false;
+    if (KEEPS_CRLF) crlf_ = lines_ = false;
     read_before_ = 0;
     ctrl_z_.reset();
-    feeds_.reset(0, 1);
+    feeds_.reset(0, 1, false);
 }
 
 bool InputStream::refill() noexcept {
@@ -69,8 +69,15 @@ bool InputStream::refill() noexcept {
         }
         end_ = count;
         // CR LF text needs no translation: the byte operations pass over
-        // its CRs, and its lines end at them (keeps_crlf).
-        if (KEEPS_CRLF) crlf_ = only_crlf_line_ends(buffer_.data(), end_);
+        // its CRs, and its lines end at them (keeps_crlf). Where the buffer
+        // before was read by lines, so will this one be, and the check
+        // marks its line ends on the way.
+        bool marked = false;
+        if constexpr (KEEPS_CRLF) {
+            crlf_ = only_crlf_line_ends(buffer_.data(), end_, lines_ ? feeds_.words() : nullptr);
+            marked = crlf_ && lines_;
+            lines_ = false;
+        }
         if (DOS_TEXT_MODE && !crlf_) {
             const DosInput text = translate_dos_input(buffer_.data(), end_);
             end_ = text.length;
@@ -84,7 +91,7 @@ bool InputStream::refill() noexcept {
         }
         read_before_ += count;
         if (end_ > 0) {
-            feeds_.reset(end_, keeps_crlf() ? 2 : 1);
+            feeds_.reset(end_, keeps_crlf() ? 2 : 1, marked);
             return true;
         }
         count = 0;
@@ -93,6 +100,7 @@ bool InputStream::refill() noexcept {
 }
 
 Size InputStream::line_run_after_sync() noexcept {
+    if (KEEPS_CRLF) lines_ = true;
     return static_cast<Size>(feeds_.next(buffer_.data(), pos_) - pos_);
 }
 

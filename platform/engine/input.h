@@ -114,6 +114,8 @@ private:
 
     OutputStream* tie_ = nullptr;
     bool crlf_ = false;
+    // Whether a line was asked of this buffer.
+    bool lines_ = false;
     bool started_ = false;
     bool ended_ = false;
     ErrorCode error_ = NO_ERROR_CODE;

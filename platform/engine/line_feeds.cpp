@@ -6,6 +6,10 @@ void LineFeedMarks::mark(const char* bytes) noexcept {
     // The first byte of each line end.
     const char marked = line_end_ == 1 ? text_mode::LINE_FEED : text_mode::CARRIAGE_RETURN;
     mark_byte(bytes, end_, marked, line_feeds_.data());
+    close_marks();
+}
+
+void LineFeedMarks::close_marks() noexcept {
     const auto words = static_cast<Size>((end_ + 63) / 64);
     line_feeds_[words] = 0;
     line_feeds_[words + 1] = 0;

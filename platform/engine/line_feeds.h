@@ -29,14 +29,18 @@ namespace platform {
 class LineFeedMarks {
 public:
     // For a new fill of the buffer, of `end` bytes, whose line ends are
-    // `line_end` bytes: a line feed, or a CR LF.
-    void reset(Size end, Size line_end) noexcept {
+    // `line_end` bytes: a line feed, or a CR LF. Where `marked`, words()
+    // holds the fill's marks already.
+    void reset(Size end, Size line_end, bool marked) noexcept {
         end_ = end;
         line_end_ = line_end;
         marked_ = false;
         feeds_at_ = NO_POSITION;
         far_from_ = NO_POSITION;
+        if (marked) close_marks();
     }
+    // Room for the marks of a fill, for whoever marks it on the way there.
+    [[nodiscard]] std::uint64_t* words() noexcept { return line_feeds_.data(); }
     // Index of the next line end in the buffer `bytes` from `pos`, which
     // is before its end and never inside a line end, or the end when none
     // comes. The marks kept are then those after it.
@@ -67,6 +71,8 @@ private:
     }
     [[nodiscard]] Size next_after_sync(const char* bytes, Size pos) noexcept;
     void mark(const char* bytes) noexcept;
+    // The clear words after the marks, which are then there.
+    void close_marks() noexcept;
     // The first line feed at or after word `word`, for a line that runs past
     // the kept marks and the word after them.
     [[nodiscard]] Size search_far(Size word) noexcept;
@@ -91,7 +97,9 @@ private:
 // The same service for the compact build: a plain search from the position.
 class LineFeedSearch {
 public:
-    void reset(Size end, Size) noexcept { end_ = end; }
+    void reset(Size end, Size, bool) noexcept { end_ = end; }
+    // No marks to fill.
+    [[nodiscard]] static constexpr std::uint64_t* words() noexcept { return nullptr; }
     // Only line feeds end lines here.
     [[nodiscard]] static constexpr Size line_end() noexcept { return 1; }
     // A search from anywhere is in step.

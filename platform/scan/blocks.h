@@ -326,10 +326,11 @@ struct Blocks {
     // is no, for any text: there the check and the counting search of a
     // kept buffer cost more than the translation and the copy they spare
     // (NEON: a tenth more instructions for uncomment on CR LF text).
-    [[nodiscard]] static bool only_crlf_line_ends(const char* bytes, Size size) noexcept {
-        if constexpr (BITS != 1) return false;
-        if constexpr (requires(Vec v) { V::equal_lanes(v, v); V::differ(v, v); }) {
-            return only_crlf_by_lanes(bytes, size);
+    [[nodiscard]] static bool only_crlf_line_ends(const char* bytes, Size size, std::uint64_t* marks) noexcept {
+        if constexpr (BITS != 1) {
+            return false;
+        } else if constexpr (requires(Vec v) { V::equal_lanes(v, v); V::differ(v, v); }) {
+            return only_crlf_by_lanes(bytes, size, marks);
         }
         const Vec cr = V::splat(CARRIAGE_RETURN);
         const Vec feed = V::splat(LINE_FEED);
@@ -341,15 +342,18 @@ struct Blocks {
             const std::uint64_t crs = matches_in(block, cr);
             const std::uint64_t odd = (matches_in(block, feed) ^ (crs << BITS | carry)) | matches_in(block, ctrl_z);
             if (odd != 0) return false;
+            if (marks != nullptr) marks[i / 64] = crs;
             carry = crs >> (64 - BITS);
         }
+        if (marks != nullptr) bytewise::mark_words(bytes, size, CARRIAGE_RETURN, marks, i / 64);
         return bytewise::only_crlf_from(bytes, i, size, carry != 0);
     }
 
     // The same, a byte against the one before it: a line feed in a lane
     // exactly where a CR is in the load one byte earlier, and no Ctrl-Z.
-    // The first byte has none before it: it may be no line feed.
-    [[nodiscard]] static bool only_crlf_by_lanes(const char* bytes, Size size) noexcept {
+    // The first byte has none before it: it may be no line feed. The loads
+    // one byte earlier are the blocks from 0, whose CRs are the marks.
+    [[nodiscard]] static bool only_crlf_by_lanes(const char* bytes, Size size, std::uint64_t* marks) noexcept {
         if (size == 0) return true;
         if (bytes[0] == LINE_FEED || bytes[0] == text_mode::CTRL_Z) return false;
         const Vec cr = V::splat(CARRIAGE_RETURN);
@@ -358,14 +362,17 @@ struct Blocks {
         Size i = 1;
         for (; i + BYTES <= size; i += BYTES) {
             Vec odd = V::splat(0);
+            std::uint64_t crs = 0;
             for (Size k = 0; k < COUNT; ++k) {
                 const Vec v = V::load(bytes + i + k * V::WIDTH);
-                const Vec before = V::load(bytes + i + k * V::WIDTH - 1);
-                odd = V::either(odd, V::either(V::differ(V::equal_lanes(v, feed), V::equal_lanes(before, cr)),
-                                               V::equal_lanes(v, ctrl_z)));
+                const Vec at_cr = V::equal_lanes(V::load(bytes + i + k * V::WIDTH - 1), cr);
+                odd = V::either(odd, V::either(V::differ(V::equal_lanes(v, feed), at_cr), V::equal_lanes(v, ctrl_z)));
+                if (marks != nullptr) crs |= V::mask(at_cr) << (k * V::WIDTH);
             }
             if (V::mask(odd) != 0) return false;
+            if (marks != nullptr) marks[(i - 1) / 64] = crs;
         }
+        if (marks != nullptr) bytewise::mark_words(bytes, size, CARRIAGE_RETURN, marks, (i - 1) / 64);
         return bytewise::only_crlf_from(bytes, i, size, bytes[i - 1] == CARRIAGE_RETURN);
     }
 

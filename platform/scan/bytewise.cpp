@@ -58,7 +58,11 @@ bool only_crlf_from(const char* bytes, Size from, Size size, bool after_cr) noex
     return !after_cr;
 }
 
-bool only_crlf_line_ends(const char* bytes, Size size) noexcept { return only_crlf_from(bytes, 0, size, false); }
+bool only_crlf_line_ends(const char* bytes, Size size, std::uint64_t* crs) noexcept {
+    if (!only_crlf_from(bytes, 0, size, false)) return false;
+    if (crs != nullptr) mark_words(bytes, size, CARRIAGE_RETURN, crs, 0);
+    return true;
+}
 
 void mark_words(const char* bytes, Size size, char byte, std::uint64_t* marks, Size word) noexcept {
     for (; word * 64 < size; ++word) {

@@ -48,7 +48,8 @@
     X(Copied, copy_text_until, (const char* from, Size size, char delimiter, char* to, Size room),  \
       (from, size, delimiter, to, room), __VA_ARGS__)                                               \
     X(DosInput, translate_dos_input, (char* bytes, Size size), (bytes, size), __VA_ARGS__)          \
-    X(bool, only_crlf_line_ends, (const char* bytes, Size size), (bytes, size), __VA_ARGS__)        \
+    X(bool, only_crlf_line_ends, (const char* bytes, Size size, std::uint64_t* crs), (bytes, size, crs),  \
+      __VA_ARGS__)                                                                                  \
     X(void, mark_byte, (const char* bytes, Size size, char byte, std::uint64_t* marks),             \
       (bytes, size, byte, marks), __VA_ARGS__)                                                      \
     X(Found, find_byte_counting, (const char* bytes, Size size, char byte, char counted),           \

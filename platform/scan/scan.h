@@ -41,8 +41,10 @@ namespace platform {
 // line feed, each line feed right after a CR, the last byte is no CR, and
 // no byte is a Ctrl-Z. Such text can stay as it came, its CR LF line ends
 // each read as a line feed (translate_dos_input's result, read otherwise).
-// A form where keeping it would not pay says no to any text.
-[[nodiscard]] bool only_crlf_line_ends(const char* bytes, Size size) noexcept;
+// A form where keeping it would not pay says no to any text. Where `crs`
+// is not null and the answer is yes, the CRs are marked there on the way,
+// as mark_byte would (when no, the words hold nothing of use).
+[[nodiscard]] bool only_crlf_line_ends(const char* bytes, Size size, std::uint64_t* crs) noexcept;
 
 // How many of bytes[0, size) are `byte`.
 [[nodiscard]] Size count_byte(const char* bytes, Size size, char byte) noexcept;
