@@ -5,6 +5,7 @@
 #if PLATFORM_SCAN_X86
 #include <immintrin.h>
 
+#include <array>
 #include <bit>
 #include <concepts>
 #include <cstdint>
@@ -16,6 +17,15 @@ PLATFORM_TARGET_BEGIN("avx2,popcnt")
 
 namespace platform::scan_kernels {
 namespace {
+
+// The places of a block's bytes, for drop_shifted. Never written, but
+// kept with the writable data: the programs' read-only pages have no room
+// left for it, and the last writable page has.
+alignas(32) constinit std::array<char, 64> PLACES = [] {
+    std::array<char, 64> places{};
+    for (int k = 0; k < 64; ++k) places[static_cast<std::size_t>(k)] = static_cast<char>(k);
+    return places;
+}();
 
 struct Avx2 {
     using Vec = __m256i;
@@ -90,9 +100,12 @@ struct Avx2 {
     // above takes eight lookups.
     static constexpr int SHIFTED_CRS = 3;
     [[nodiscard]] static Size drop_shifted(const char* from, const Vec* parts, std::uint64_t mask, char* to) noexcept {
-        const Vec low_places = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
-                                                19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-        const Vec high_places = _mm256_add_epi8(low_places, splat(32));
+        // Opaque, so that the compiler cannot see PLACES unwritten and
+        // move it to the read-only data.
+        const char* places = PLACES.data();
+        asm("" : "+r"(places));
+        const Vec low_places = load(places);
+        const Vec high_places = load(places + WIDTH);
         Vec low = parts[0];
         Vec high = parts[1];
         std::uint64_t crs = mask;
