@@ -265,8 +265,13 @@ struct Blocks {
     // so the input ahead stays intact.
     [[nodiscard]] static DosInput translate_dos_input(char* data, Size size) noexcept {
         const Vec cr = V::splat(CARRIAGE_RETURN);
-        Size kept = 0;
         Size i = 0;
+        if constexpr (WORDS == 1) {
+            // Up to the first CR or Ctrl-Z the text is where it is: its
+            // blocks are only looked at, as all of most text's are.
+            while (i + BYTES <= size && specials_in(load_block(data + i)) == 0) i += BYTES;
+        }
+        Size kept = i;
         if constexpr (WORDS > 1) {
             // Where a block is narrower than 64 bytes, 64 of them a round:
             // a round with no CR or Ctrl-Z moves down whole, after one test;
