@@ -108,6 +108,26 @@ def make_corpora(build, work, size_mib):
     return synthetic, small, real
 
 
+def settle(paths):
+    """Leaves each corpus in the page cache as a read brings it there.
+
+    A file just written is read back slower than one read in from the disk
+    (here, 256 MiB took some 7 ms more of kernel time in every run, a tenth
+    of trimtail's whole run on the prose), and a file written a while ago
+    may be either: the ratios moved with it from one day to the next. Each
+    file is written out, dropped from the cache and read in once.
+    """
+    for path in paths:
+        fd = os.open(path, os.O_RDONLY)
+        try:
+            os.fsync(fd)
+            os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+            while os.read(fd, 1 << 20):
+                pass
+        finally:
+            os.close(fd)
+
+
 def mib_per_s(corpus, seconds):
     return os.path.getsize(corpus) / (1 << 20) / seconds
 
@@ -135,6 +155,7 @@ def output_digest(command, corpus):
 
 def against_ideal(build, work, size_mib, count):
     paths = corpora.make(work, size_mib)
+    settle(paths.values())
     print(f"### Program time / idealised loop time, {size_mib} MiB corpora, median of {count} pairs\n")
     print("| corpus | way | " + " | ".join(PROGRAMS) + " |")
     print("|---|---|" + "---:|" * len(PROGRAMS))
@@ -160,6 +181,7 @@ def against_ideal(build, work, size_mib, count):
 
 def against_shape(build, work, size_mib, count):
     paths = corpora.make(work, size_mib)
+    settle(paths.values())
     print(f"### trimtail in its own shape, {size_mib} MiB corpora, median of {count} pairs\n")
     print("| corpus | way | trimtail / shape loop | shape loop / idealised loop |")
     print("|---|---|---:|---:|")
@@ -203,6 +225,7 @@ def main():
     if args.part in ("ideal", "shape"):
         return 0
     synthetic, small, real = make_corpora(build, pathlib.Path(args.work), args.size)
+    settle((synthetic, small, real))
     binary = {name: shlex.quote(str(build / name / name)) for name in PROGRAMS}
 
     print(f"{args.pairs} pairs a comparison\n")
