@@ -326,11 +326,13 @@ struct Blocks {
 
     // A block at a time: a block is CR LF text when its line feeds are
     // exactly the bytes after its CRs (the last CR's line feed is the next
-    // block's first byte) and it has no Ctrl-Z. Most text that is not
-    // fails in its first line. Where a mask is not a bit a byte, the answer
-    // is no, for any text: there the check and the counting search of a
-    // kept buffer cost more than the translation and the copy they spare
-    // (NEON: a tenth more instructions for uncomment on CR LF text).
+    // block's first byte) and it has no Ctrl-Z, and its CRs are the marks.
+    // Most text that is not fails in its first line. A form with lane
+    // operations compares lanes instead (only_crlf_by_lanes). Where a mask
+    // is not a bit a byte, the answer is no, for any text: there the check
+    // and the counting search of a kept buffer cost more than the
+    // translation and the copy they spare (NEON: a tenth more instructions
+    // for uncomment on CR LF text).
     [[nodiscard]] static bool only_crlf_line_ends(const char* bytes, Size size, std::uint64_t* marks) noexcept {
         if constexpr (BITS != 1) {
             return false;
