@@ -58,18 +58,18 @@ public:
     }
     [[nodiscard]] Size buffered() const noexcept { return static_cast<Size>(end_ - pos_); }
     void consume(Size size) noexcept { pos_ = static_cast<Size>(pos_ + size); }
+    // Moves past the line that the last line_run, of `run` bytes, found
+    // the end of, and past that line end.
+    void consume_line(Size run) noexcept { pos_ = feeds_.past_line_end(pos_, run); }
 
     // Bytes from the read position, which is before the end of the buffer,
     // to the next line end, or to the end of the buffer: the text of the
-    // line, or of as much of it as the buffer holds. A line end is
-    // line_end() bytes.
+    // line, or of as much of it as the buffer holds. A line end is a line
+    // feed, or in a buffer kept as it came, a CR LF (consume_line).
     [[nodiscard]] Size line_run() noexcept {
         if (!feeds_.kept_at(pos_)) return line_run_after_sync();
         return static_cast<Size>(feeds_.next(buffer_.data(), pos_) - pos_);
     }
-    // The bytes of the line end after a line_run: a CR LF in a buffer kept
-    // as it came, else a line feed.
-    [[nodiscard]] Size line_end() const noexcept { return KEEPS_CRLF ? feeds_.line_end() : 1; }
     // Whether the buffer holds the input's bytes as they came: text whose
     // every line end is a CR LF, and no other CR and no Ctrl-Z. Its text
     // is then the bytes without the CR of each CR LF, and they are what

@@ -49,7 +49,9 @@ public:
         if (!kept_at(pos)) return next_after_sync(bytes, pos);
         return next_kept();
     }
-    [[nodiscard]] Size line_end() const noexcept { return line_end_; }
+    // Just past the line end that next() last found, from `pos`, `run`
+    // bytes before it: where the kept marks stand.
+    [[nodiscard]] Size past_line_end(Size, Size) const noexcept { return feeds_at_; }
     // Whether the kept marks stand at `pos`, where next() goes by them.
     [[nodiscard]] bool kept_at(Size pos) const noexcept { return feeds_at_ == pos; }
 
@@ -101,7 +103,9 @@ public:
     // No marks to fill.
     [[nodiscard]] static constexpr std::uint64_t* words() noexcept { return nullptr; }
     // Only line feeds end lines here.
-    [[nodiscard]] static constexpr Size line_end() noexcept { return 1; }
+    [[nodiscard]] static constexpr Size past_line_end(Size pos, Size run) noexcept {
+        return static_cast<Size>(pos + run + 1);
+    }
     // A search from anywhere is in step.
     [[nodiscard]] static constexpr bool kept_at(Size) noexcept { return true; }
     [[nodiscard]] Size next(const char* bytes, Size pos) const noexcept {

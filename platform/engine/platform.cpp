@@ -39,7 +39,11 @@ void passed_line() noexcept {
     // The stream moves on before the copy: the copy's stores could, for all
     // the compiler knows, change the stream, which it would load again.
     const bool delimited = length == run && run < in.buffered();
-    in.consume(delimited ? static_cast<Size>(run + in.line_end()) : length);
+    if (delimited) {
+        in.consume_line(run);
+    } else {
+        in.consume(length);
+    }
     if (delimited) passed_line();
     // Where `to` has room for them, whole blocks: the program's later copy
     // of the line out of `to` then finds its bytes where these stores put
@@ -96,7 +100,7 @@ LinePiece read_piece(std::span<char> line) {
         const char* text = in.at();
         const Size length = in.line_run();
         if (length <= room && length < in.buffered()) {
-            in.consume(static_cast<Size>(length + in.line_end()));
+            in.consume_line(length);
             passed_line();
             return {bytes(text, length), PieceEnd::line_feed};
         }
