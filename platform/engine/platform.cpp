@@ -41,10 +41,10 @@ void passed_line() noexcept {
     const bool delimited = length == run && run < in.buffered();
     if (delimited) {
         in.consume_line(run);
+        passed_line();
     } else {
         in.consume(length);
     }
-    if (delimited) passed_line();
     // Where `to` has room for them, whole blocks: the program's later copy
     // of the line out of `to` then finds its bytes where these stores put
     // them. (The input buffer's slack covers the blocks' reads.)
